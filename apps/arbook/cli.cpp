@@ -1,0 +1,124 @@
+#include "apps/arbook/cli.hpp"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+
+#include "apps/arbook/app_classes.hpp"
+#include "platform/content.hpp"
+#include "platform/engine.hpp"
+#include "platform/scenario.hpp"
+#include "platform/trace.hpp"
+
+namespace arbook {
+
+namespace {
+
+struct RunOptions {
+  std::string content;
+  std::string scene;
+  std::string scenario;
+  std::string trace;
+  long frames = -1;
+  float fps = 60.0f;
+  bool quiet = false;
+};
+
+std::string defaultContent() {
+  if (const char* env = std::getenv("ARBOOK_CONTENT"); env && *env) return env;
+  return ARBOOK_DEFAULT_CONTENT;
+}
+
+int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
+  registerAllClasses();
+  std::shared_ptr<const platform::Content> content;
+  std::optional<platform::Scenario> scenario;
+  try {
+    content = std::make_shared<const platform::Content>(platform::Content::load(opt.content));
+    if (!opt.scenario.empty()) scenario = platform::Scenario::load(opt.scenario);
+  } catch (const std::exception& e) {
+    err << "error: " << e.what() << '\n';
+    return kBadInput;
+  }
+  const std::string scene = opt.scene.empty() ? content->startScene() : opt.scene;
+  if (!content->hasScene(scene)) {
+    err << "error: " << (content->folder() / "catalogue.json").string() << ": no scene named '" << scene << "'\n";
+    return kBadInput;
+  }
+
+  std::ofstream traceFile;
+  if (!opt.trace.empty()) {
+    traceFile.open(opt.trace, std::ios::trunc);
+    if (!traceFile) {
+      err << "error: " << opt.trace << ": cannot write the trace file\n";
+      return kBadInput;
+    }
+  }
+
+  platform::Engine engine;
+  engine.setContent(content);
+  engine.setFixedStep(1.0f / opt.fps);
+  std::unique_ptr<platform::TraceWriter> trace;
+  if (traceFile.is_open()) trace = std::make_unique<platform::TraceWriter>(engine, traceFile);
+  std::ostream devnull(nullptr);
+  platform::AccountPrinter account(engine, opt.quiet ? devnull : out);
+
+  try {
+    engine.openScene(scene);
+  } catch (const platform::LoadError& e) {
+    err << "error: " << e.what() << '\n';
+    return kBadInput;
+  }
+
+  int status = kOk;
+  try {
+    if (scenario) scenario->play(engine);
+    const long frames = opt.frames >= 0 ? opt.frames : (scenario ? 0 : 60);
+    for (long i = 0; i < frames; ++i) engine.step();
+  } catch (const platform::ScenarioFailure& e) {
+    err << "expectation failed: " << e.what() << '\n';
+    status = kExpectationFailed;
+  }
+  int errors = 0;
+  for (const auto& entry : engine.log().entries())
+    if (entry.level == platform::LogLevel::Error) ++errors;
+  out << fmt::format("done: {} frames, {:.3f} s of game time, {} pages found, {} lost, {} failures, {} errors logged\n",
+                     engine.frame(), engine.time(), account.pagesFound(), account.pagesLost(), account.failures(),
+                     errors);
+  return status;
+}
+
+}  // namespace
+
+int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+  CLI::App app{"arbook: the picture-book companion app, headless"};
+  app.require_subcommand(1);
+  RunOptions opt;
+  opt.content = defaultContent();
+  CLI::App* run = app.add_subcommand("run", "Load a scene and run frames or a scenario script");
+  run->add_option("--content", opt.content, "Content folder with catalogue.json")->capture_default_str();
+  run->add_option("--scene", opt.scene, "Scene to start (default: the catalogue's start scene)");
+  run->add_option("--scenario", opt.scenario, "Scenario script to play");
+  run->add_option("--frames", opt.frames, "Frames to run (after the scenario, if any)")->check(CLI::NonNegativeNumber);
+  run->add_option("--trace", opt.trace, "Write a JSON Lines trace to this file");
+  run->add_option("--fps", opt.fps, "Fixed frame rate of the headless run")->check(CLI::Range(1.0f, 1000.0f));
+  run->add_flag("--quiet", opt.quiet, "Print only the summary line");
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return kOk;
+  } catch (const CLI::ParseError& e) {
+    err << "error: " << e.what() << '\n';
+    return kBadInput;
+  }
+  if (run->parsed()) return runHeadless(opt, out, err);
+  return kBadInput;
+}
+
+}  // namespace arbook

@@ -1,0 +1,209 @@
+#pragma once
+// The engine: owns the scene graph, time, the frame loop and the calls into
+// components.
+//
+// One frame, in order:
+//   1. input      the backend's input for this frame is published; press and
+//                 release reports and queued actions (clicks, direct calls) run
+//   2. tracker    the page tracker writes raw poses into page anchors and
+//                 raises found and lost events
+//   3. start      scene-start steps of components that are active and have
+//                 not started yet
+//   4. tick       frame ticks of started components on active objects
+//   5. routines   timed routines whose wait is over take their next step
+//   6. removals   objects removed during the frame end, children included
+//   7. switch     a requested scene switch takes place
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/classdb.hpp"
+#include "platform/component.hpp"
+#include "platform/input.hpp"
+#include "platform/log.hpp"
+#include "platform/object.hpp"
+#include "platform/routine.hpp"
+
+namespace platform {
+
+class Content;
+class PageTracker;
+class PageAnchor;
+
+struct Failure {
+  std::string className;  // class of the component whose code failed
+  std::string operation;  // handler, step or routine name
+  std::string slot;       // the empty slot, when the failure was a null reference
+  std::string message;    // the complete log line
+};
+
+// Watches what happens inside the engine (trace writer, readable account, tests).
+class EngineObserver {
+ public:
+  virtual ~EngineObserver() = default;
+  virtual void onFrame(std::uint64_t /*frame*/, double /*time*/) {}
+  virtual void onActiveWrite(const SceneObject& /*object*/, bool /*value*/, bool /*changed*/) {}
+  virtual void onLog(LogLevel /*level*/, std::string_view /*message*/) {}
+  virtual void onFailure(const Failure& /*failure*/) {}
+  virtual void onScene(std::string_view /*name*/) {}
+  virtual void onPageEvent(const PageAnchor& /*anchor*/, bool /*found*/, bool /*done*/) {}
+  // Further record kinds (audio, UI text, settings, links) as key/value data.
+  virtual void onRecord(std::string_view /*type*/, const nlohmann::json& /*data*/) {}
+};
+
+class Engine {
+ public:
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  Log& log() { return log_; }
+
+  // ---- time
+  std::uint64_t frame() const { return frame_; }
+  double time() const { return time_; }
+  float deltaTime() const { return deltaTime_; }
+  float fixedStep() const { return fixedStep_; }
+  void setFixedStep(float seconds) { fixedStep_ = seconds; }
+  // Runs one frame of `dt` seconds (the fixed step by default).
+  void step();
+  void step(float dt);
+
+  // ---- input
+  const InputState& input() const { return input_; }
+  // The state the next frame will publish; backends write into it.
+  InputState& nextInput() { return nextInput_; }
+  // Press and release reports for an object's collider, delivered in the
+  // input phase of the next frame. The release goes to the pressed object.
+  void queuePress(SceneObject& object);
+  void queueRelease();
+  // A press at a screen point, reported to the object the picker finds there.
+  void queuePressAt(const Vec3& screenPoint);
+  // Finds the object under a screen point (none is installed by default).
+  void setPicker(std::function<SceneObject*(const Vec3&)> picker) { picker_ = std::move(picker); }
+  // Runs `action` in the input phase of the next frame.
+  void queueAction(std::function<void()> action);
+
+  // ---- objects
+  SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
+  Component& addComponent(SceneObject& object, const ClassInfo& info);
+  template <class T>
+  T& addComponent(SceneObject& object) {
+    return static_cast<T&>(addComponent(object, ClassDB::instance().add<T>()));
+  }
+  // Removes the object and its children at the end of the current frame.
+  // Removing an object that is gone or already being removed does nothing.
+  void remove(SceneObject* object);
+  // The object's root survives scene switches from now on.
+  void keepAcrossScenes(SceneObject& object);
+  // First active object carrying `tag`, or null.
+  SceneObject* findWithTag(std::string_view tag) const;
+  // Object by path from the root ("Book/Pages/bat"), or null.
+  SceneObject* find(std::string_view path) const;
+  const std::vector<SceneObject*>& roots() const { return roots_; }
+  std::size_t objectCount() const;
+
+  // ---- scenes
+  void setContent(std::shared_ptr<const Content> content);
+  const Content* content() const { return content_.get(); }
+  const std::string& sceneName() const { return sceneName_; }
+  // Loads a scene right away, replacing the current one (start-up, tests).
+  // Throws LoadError if the scene data is bad; then nothing changes.
+  void openScene(std::string_view name);
+  // Switches to a scene at the end of this frame. A name the catalogue does
+  // not hold is reported to the log and changes nothing; returns false then.
+  bool switchScene(std::string_view name);
+
+  // ---- calls into app code
+  // Runs `body` as `operation` of `component`; a failure inside is contained,
+  // logged and reported to observers. Returns false if it failed.
+  template <class F>
+  bool contain(Component& component, std::string_view operation, F&& body) {
+    try {
+      body();
+      return true;
+    } catch (...) {
+      reportFailure(component, operation, std::current_exception());
+      return false;
+    }
+  }
+  void invoke(const Binding& binding);
+  void fire(const EventList& events);
+
+  // ---- routines
+  void startRoutine(Component& owner, Routine routine, std::string_view name);
+  void stopRoutines(Component& owner);
+  std::size_t routineCount() const;
+
+  // ---- page tracker
+  PageTracker& tracker() { return *tracker_; }
+  void setTracker(std::unique_ptr<PageTracker> tracker);
+
+  // ---- observers
+  void addObserver(EngineObserver* observer);
+  void removeObserver(EngineObserver* observer);
+  void record(std::string_view type, const nlohmann::json& data);
+  void notifyPageEvent(const PageAnchor& anchor, bool found, bool done);
+
+  // Called by SceneObject::setActive.
+  void noteActiveWrite(SceneObject& object, bool value, bool changed);
+
+ private:
+  friend class SceneBuilder;
+  struct RoutineRun;
+
+  SceneObject& allocate(std::string name, SceneObject* parent, int scene);
+  Component& attach(SceneObject& object, const ClassInfo& info);
+  void discard(const std::vector<SceneObject*>& stagedRoots);
+  void collect(SceneObject* object, std::vector<SceneObject*>& out);
+  void runCreation(Component& c);
+  void startPhase();
+  void tickPhase();
+  void routinePhase();
+  void removalPhase();
+  void switchPhase();
+  void destroyObjects(const std::vector<SceneObject*>& subtreeRoots);
+  void replaceScene(std::string name, std::vector<SceneObject*> newRoots, int sceneId);
+  void resumeRoutine(RoutineRun& run);
+  void reportFailure(Component& component, std::string_view operation, const std::exception_ptr& error);
+
+  Log log_;
+  std::shared_ptr<const Content> content_;
+  std::unique_ptr<PageTracker> tracker_;
+  std::vector<EngineObserver*> observers_;
+
+  std::uint64_t frame_ = 0;
+  double time_ = 0.0;
+  float deltaTime_ = 0.0f;
+  float fixedStep_ = 1.0f / 60.0f;
+  bool firstFrame_ = true;
+
+  InputState input_;
+  InputState nextInput_;
+  std::vector<ObjectRef> pendingPresses_;
+  std::vector<Vec3> pendingPressPoints_;
+  std::function<SceneObject*(const Vec3&)> picker_;
+  bool pendingRelease_ = false;
+  ObjectRef pressed_;
+  std::vector<std::function<void()>> actions_;
+
+  std::vector<SceneObject*> roots_;
+  std::vector<Component*> pendingStart_;
+  std::vector<Component*> ticking_;
+  std::vector<SceneObject*> removals_;
+  std::vector<std::unique_ptr<RoutineRun>> routines_;
+  bool routinesDirty_ = false;
+
+  std::string sceneName_;
+  std::string requestedScene_;
+  static constexpr int kKeptScene = -1;
+  int sceneId_ = 0;
+  int nextSceneId_ = 1;
+};
+
+}  // namespace platform

@@ -1,0 +1,430 @@
+#include "platform/scenario.hpp"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/tracker.hpp"
+#include "platform/ui.hpp"
+
+namespace platform {
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& line, bool& unterminated) {
+  std::vector<std::string> words;
+  std::string cur;
+  bool inQuote = false, have = false;
+  unterminated = false;
+  for (char ch : line) {
+    if (inQuote) {
+      if (ch == '"') inQuote = false;
+      else cur += ch;
+    } else if (ch == '"') {
+      inQuote = true;
+      have = true;
+    } else if (ch == '#') {
+      break;
+    } else if (ch == ' ' || ch == '\t' || ch == '\r') {
+      if (have) words.push_back(std::move(cur));
+      cur.clear();
+      have = false;
+    } else {
+      cur += ch;
+      have = true;
+    }
+  }
+  if (inQuote) unterminated = true;
+  if (have) words.push_back(std::move(cur));
+  return words;
+}
+
+bool toFloat(const std::string& s, float& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end && std::isfinite(out);
+}
+
+bool toInt(const std::string& s, long& out) {
+  const char* end = s.data() + s.size();
+  auto [p, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+const std::map<std::string, Key>& keyNames() {
+  static const std::map<std::string, Key> m{{"space", Key::Space}, {"escape", Key::Escape},
+                                            {"return", Key::Return}, {"left", Key::Left},
+                                            {"right", Key::Right},   {"up", Key::Up},
+                                            {"down", Key::Down}};
+  return m;
+}
+
+const std::map<std::string, MouseButton>& buttonNames() {
+  static const std::map<std::string, MouseButton> m{
+      {"left", MouseButton::Left}, {"right", MouseButton::Right}, {"middle", MouseButton::Middle}};
+  return m;
+}
+
+// Argument shapes: a word is one of
+//   N  whole number >= 0     F  number     P  any text (path, name)
+//   B  true|false            K  key name   M  mouse button name
+struct Shape {
+  std::string verb;
+  std::string sub;  // second word, when the verb takes one
+  std::string args;
+  std::string optional;  // trailing arguments that may be left out
+};
+
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> s{
+      {"frames", "", "N", ""},
+      {"seconds", "", "F", ""},
+      {"step", "", "F", ""},
+      {"scene", "", "P", ""},
+      {"found", "", "P", ""},
+      {"lost", "", "P", ""},
+      {"pose", "", "PFFF", "FFF"},
+      {"touch", "down", "NFF", ""},
+      {"touch", "move", "NFF", ""},
+      {"touch", "up", "N", ""},
+      {"touch", "cancel", "N", ""},
+      {"pointer", "move", "FF", ""},
+      {"pointer", "press", "P", "F"},
+      {"pointer", "release", "", ""},
+      {"mouse", "down", "M", ""},
+      {"mouse", "up", "M", ""},
+      {"key", "", "K", ""},
+      {"click", "", "P", ""},
+      {"slide", "", "PF", ""},
+      {"call", "", "PPP", ""},
+      {"expect", "active", "PB", ""},
+      {"expect", "log", "P", ""},
+      {"expect", "nolog", "P", ""},
+      {"expect", "scene", "P", ""},
+      {"expect", "failures", "N", ""},
+      {"expect", "position", "PFFF", "F"},
+      {"expect", "rotation", "PFFF", "F"},
+      {"expect", "scale", "PFFF", "F"},
+  };
+  return s;
+}
+
+bool fits(char kind, const std::string& w) {
+  float f;
+  long n;
+  switch (kind) {
+    case 'N': return toInt(w, n) && n >= 0;
+    case 'F': return toFloat(w, f);
+    case 'B': return w == "true" || w == "false";
+    case 'K': return keyNames().contains(w);
+    case 'M': return buttonNames().contains(w);
+    default: return !w.empty();
+  }
+}
+
+float num(const std::string& w) {
+  float f = 0;
+  toFloat(w, f);
+  return f;
+}
+
+}  // namespace
+
+Scenario Scenario::parse(const std::string& text, const std::string& fileName) {
+  Scenario s;
+  s.fileName_ = fileName;
+  std::istringstream in(text);
+  std::string line;
+  int no = 0;
+  while (std::getline(in, line)) {
+    ++no;
+    bool unterminated = false;
+    std::vector<std::string> words = splitWords(line, unterminated);
+    if (unterminated) throw ScenarioError(fmt::format("{}:{}: a quoted text is not closed", fileName, no));
+    if (words.empty()) continue;
+    bool verbKnown = false;
+    bool matched = false;
+    std::string expected;
+    for (const Shape& shape : shapes()) {
+      if (shape.verb != words[0]) continue;
+      verbKnown = true;
+      std::size_t first = 1;
+      if (!shape.sub.empty()) {
+        if (words.size() < 2 || words[1] != shape.sub) {
+          expected += (expected.empty() ? "" : ", ") + shape.sub;
+          continue;
+        }
+        first = 2;
+      }
+      const std::size_t given = words.size() - first;
+      const std::string all = shape.args + shape.optional;
+      if (given < shape.args.size() || given > all.size()) {
+        throw ScenarioError(fmt::format("{}:{}: '{}{}' takes {} argument{}", fileName, no, words[0],
+                                        shape.sub.empty() ? "" : " " + shape.sub,
+                                        shape.optional.empty() ? std::to_string(shape.args.size())
+                                                               : fmt::format("{} to {}", shape.args.size(), all.size()),
+                                        all.size() == 1 ? "" : "s"));
+      }
+      // `pose` takes 4 or 7 words, not 5 or 6.
+      if (words[0] == "pose" && given != 4 && given != 7)
+        throw ScenarioError(fmt::format("{}:{}: 'pose' takes a page and 3 or 6 numbers", fileName, no));
+      for (std::size_t i = 0; i < given; ++i) {
+        if (!fits(all[i], words[first + i]))
+          throw ScenarioError(fmt::format("{}:{}: '{}' is not a valid {}", fileName, no, words[first + i],
+                                          all[i] == 'N'   ? "whole number"
+                                          : all[i] == 'F' ? "number"
+                                          : all[i] == 'B' ? "flag (true or false)"
+                                          : all[i] == 'K' ? "key name"
+                                          : all[i] == 'M' ? "mouse button (left, right, middle)"
+                                                          : "argument"));
+      }
+      matched = true;
+      break;
+    }
+    if (!verbKnown) throw ScenarioError(fmt::format("{}:{}: unknown command '{}'", fileName, no, words[0]));
+    if (!matched)
+      throw ScenarioError(fmt::format("{}:{}: '{}' expects one of: {}", fileName, no, words[0], expected));
+    s.commands_.push_back({no, std::move(words)});
+  }
+  return s;
+}
+
+Scenario Scenario::load(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) throw ScenarioError(fmt::format("{}: cannot open the scenario", file.string()));
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return parse(buffer.str(), file.string());
+}
+
+void Scenario::failAt(const ScenarioCommand& c, const std::string& what) const {
+  throw ScenarioFailure(fmt::format("{}:{}: {}", fileName_, c.line, what));
+}
+
+namespace {
+
+// Counts contained failures for `expect failures`.
+class FailureCounter : public EngineObserver {
+ public:
+  explicit FailureCounter(Engine& e) : e_(e) { e_.addObserver(this); }
+  ~FailureCounter() override { e_.removeObserver(this); }
+  void onFailure(const Failure&) override { ++count; }
+  long count = 0;
+
+ private:
+  Engine& e_;
+};
+
+}  // namespace
+
+void Scenario::play(Engine& engine) const {
+  FailureCounter counter(engine);
+  for (const ScenarioCommand& c : commands_) run(engine, c, counter.count);
+}
+
+void Scenario::run(Engine& engine, const ScenarioCommand& c, const long& failuresSoFar) const {
+  const auto& w = c.words;
+  const std::string& verb = w[0];
+  InputState& in = engine.nextInput();
+
+  auto object = [&](const std::string& path) -> SceneObject& {
+    SceneObject* o = engine.find(path);
+    if (!o) failAt(c, fmt::format("no object '{}' in scene '{}'", path, engine.sceneName()));
+    return *o;
+  };
+  auto anchor = [&](const std::string& page) -> PageAnchor& {
+    PageAnchor* a = findPageAnchor(engine, page);
+    if (!a) failAt(c, fmt::format("no page '{}' in scene '{}'", page, engine.sceneName()));
+    return *a;
+  };
+  auto scripted = [&]() -> ScriptedTracker& {
+    auto* t = dynamic_cast<ScriptedTracker*>(&engine.tracker());
+    if (!t) failAt(c, "page commands need the scripted tracker");
+    return *t;
+  };
+  auto touch = [&](long id) -> Touch* {
+    for (Touch& t : in.touches)
+      if (t.id == id) return &t;
+    return nullptr;
+  };
+
+  if (verb == "frames") {
+    const long n = std::stol(w[1]);
+    for (long i = 0; i < n; ++i) engine.step();
+  } else if (verb == "seconds") {
+    const double frames = std::ceil(static_cast<double>(num(w[1])) / engine.fixedStep() - 1e-6);
+    for (long i = 0; i < static_cast<long>(frames); ++i) engine.step();
+  } else if (verb == "step") {
+    if (num(w[1]) <= 0.0f) failAt(c, "the step must be above 0 seconds");
+    engine.setFixedStep(num(w[1]));
+  } else if (verb == "scene") {
+    if (!engine.switchScene(w[1])) failAt(c, fmt::format("scene '{}' is not in the catalogue", w[1]));
+  } else if (verb == "found") {
+    scripted().found(anchor(w[1]));
+  } else if (verb == "lost") {
+    scripted().lost(anchor(w[1]));
+  } else if (verb == "pose") {
+    const Vec3 p(num(w[2]), num(w[3]), num(w[4]));
+    const Vec3 r = w.size() == 8 ? Vec3(num(w[5]), num(w[6]), num(w[7])) : Vec3(0.0f);
+    scripted().pose(anchor(w[1]), p, quatFromEuler(r));
+  } else if (verb == "touch") {
+    const long id = std::stol(w[2]);
+    Touch* t = touch(id);
+    if (w[1] == "down") {
+      if (t) failAt(c, fmt::format("touch {} is already down", id));
+      in.touches.push_back({static_cast<int>(id), TouchPhase::Began, {num(w[3]), num(w[4])}});
+    } else {
+      if (!t) failAt(c, fmt::format("touch {} is not down", id));
+      if (w[1] == "move") {
+        t->phase = TouchPhase::Moved;
+        t->position = {num(w[3]), num(w[4])};
+      } else {
+        t->phase = w[1] == "up" ? TouchPhase::Ended : TouchPhase::Cancelled;
+      }
+    }
+  } else if (verb == "pointer") {
+    constexpr int left = static_cast<int>(MouseButton::Left);
+    if (w[1] == "move") {
+      in.pointer = Vec3(num(w[2]), num(w[3]), 0.0f);
+    } else if (w[1] == "press") {
+      in.held[left] = true;
+      in.down[left] = true;
+      if (w[2].starts_with("@")) {
+        if (w.size() != 3) failAt(c, "'pointer press @PATH' takes no coordinates");
+        engine.queuePress(object(w[2].substr(1)));
+      } else {
+        if (w.size() != 4) failAt(c, "'pointer press' takes X Y or @PATH");
+        in.pointer = Vec3(num(w[2]), num(w[3]), 0.0f);
+        engine.queuePressAt(in.pointer);
+      }
+    } else {
+      in.held[left] = false;
+      engine.queueRelease();
+    }
+  } else if (verb == "mouse") {
+    const int b = static_cast<int>(buttonNames().at(w[2]));
+    if (w[1] == "down") {
+      in.held[b] = true;
+      in.down[b] = true;
+    } else {
+      in.held[b] = false;
+    }
+  } else if (verb == "key") {
+    in.keysDown[static_cast<int>(keyNames().at(w[1]))] = true;
+  } else if (verb == "click") {
+    Button* b = object(w[1]).getComponent<Button>();
+    if (!b) failAt(c, fmt::format("object '{}' has no Button", w[1]));
+    ObjectRef ref(&b->object());
+    engine.queueAction([ref, b] {
+      if (ref.get()) b->click();
+    });
+  } else if (verb == "slide") {
+    Slider* sl = object(w[1]).getComponent<Slider>();
+    if (!sl) failAt(c, fmt::format("object '{}' has no Slider", w[1]));
+    ObjectRef ref(&sl->object());
+    const float v = num(w[2]);
+    engine.queueAction([ref, sl, v] {
+      if (ref.get()) sl->userMove(v);
+    });
+  } else if (verb == "call") {
+    SceneObject& o = object(w[1]);
+    const ClassInfo* info = ClassDB::instance().find(w[2]);
+    if (!info) failAt(c, fmt::format("unknown class '{}'", w[2]));
+    Component* comp = nullptr;
+    for (const auto& k : o.components())
+      if (&k->classInfo() == info) comp = k.get();
+    if (!comp) failAt(c, fmt::format("object '{}' carries no {}", w[1], w[2]));
+    const HandlerInfo* h = info->handler(w[3]);
+    if (!h) failAt(c, fmt::format("class {} has no handler '{}'", w[2], w[3]));
+    Binding binding{ObjectRef(&o), comp, h};
+    engine.queueAction([&engine, binding] { engine.invoke(binding); });
+  } else if (verb == "expect") {
+    const std::string& what = w[1];
+    if (what == "active") {
+      const bool want = w[3] == "true";
+      const bool is = object(w[2]).activeSelf();
+      if (is != want) failAt(c, fmt::format("expected '{}' to be {}, but it is {}", w[2], want ? "shown" : "hidden",
+                                            is ? "shown" : "hidden"));
+    } else if (what == "log" || what == "nolog") {
+      const bool has = engine.log().contains(w[2]);
+      if (what == "log" && !has) failAt(c, fmt::format("expected the log line \"{}\"", w[2]));
+      if (what == "nolog" && has) failAt(c, fmt::format("did not expect the log line \"{}\"", w[2]));
+    } else if (what == "scene") {
+      if (engine.sceneName() != w[2])
+        failAt(c, fmt::format("expected scene '{}', but '{}' is running", w[2], engine.sceneName()));
+    } else if (what == "failures") {
+      const long want = std::stol(w[2]);
+      const long is = failuresSoFar;
+      if (want != is) failAt(c, fmt::format("expected {} contained failures so far, found {}", want, is));
+    } else {
+      SceneObject& o = object(w[2]);
+      const Vec3 want(num(w[3]), num(w[4]), num(w[5]));
+      const float tol = w.size() == 7 ? num(w[6]) : 1e-4f;
+      Vec3 is = what == "position" ? o.position() : what == "scale" ? o.localScale() : o.eulerAngles();
+      float err = 0.0f;
+      for (int i = 0; i < 3; ++i) {
+        float d = std::fabs(is[i] - want[i]);
+        if (what == "rotation") d = std::min(d, 360.0f - std::fmod(d, 360.0f));
+        err = std::max(err, d);
+      }
+      if (err > tol)
+        failAt(c, fmt::format("expected {} of '{}' to be ({}, {}, {}) within {}, but it is ({}, {}, {})", what, w[2],
+                              want.x, want.y, want.z, tol, is.x, is.y, is.z));
+    }
+  }
+}
+
+// ---------------------------------------------------------------- account
+
+AccountPrinter::AccountPrinter(Engine& engine, std::ostream& out) : engine_(engine), out_(out) {
+  engine_.addObserver(this);
+}
+
+AccountPrinter::~AccountPrinter() { engine_.removeObserver(this); }
+
+std::string AccountPrinter::stamp() const {
+  return fmt::format("[frame {:>5} {:>8.3f} s]", engine_.frame(), engine_.time());
+}
+
+void AccountPrinter::onActiveWrite(const SceneObject& object, bool value, bool changed) {
+  if (!inPageEvent_ || !changed) return;
+  (value ? shown_ : hidden_).push_back(object.name());
+}
+
+void AccountPrinter::onFailure(const Failure& failure) {
+  ++failures_;
+  out_ << stamp() << " failure: " << failure.message << '\n';
+}
+
+void AccountPrinter::onScene(std::string_view name) { out_ << stamp() << " scene '" << name << "' loaded\n"; }
+
+void AccountPrinter::onPageEvent(const PageAnchor& anchor, bool found, bool done) {
+  if (!done) {
+    inPageEvent_ = true;
+    shown_.clear();
+    hidden_.clear();
+    (found ? found_ : lost_)++;
+    return;
+  }
+  inPageEvent_ = false;
+  auto list = [](const std::vector<std::string>& v) {
+    std::string s;
+    for (const auto& n : v) s += (s.empty() ? "" : ", ") + n;
+    return s;
+  };
+  out_ << stamp() << " page '" << anchor.page << "' " << (found ? "found" : "lost");
+  if (shown_.empty() && hidden_.empty()) out_ << ": nothing changed";
+  if (!shown_.empty()) out_ << ": shown " << list(shown_);
+  if (!hidden_.empty()) out_ << (shown_.empty() ? ": " : "; ") << "hidden " << list(hidden_);
+  out_ << '\n';
+}
+
+void AccountPrinter::onRecord(std::string_view type, const nlohmann::json& data) {
+  if (type == "click") out_ << stamp() << " clicked '" << data.value("path", "") << "'\n";
+}
+
+}  // namespace platform
