@@ -6,6 +6,7 @@
 
 #include "platform/content.hpp"
 #include "platform/scene_data.hpp"
+#include "platform/scene_loading.hpp"
 #include "platform/tracker.hpp"
 
 namespace platform {
@@ -85,6 +86,7 @@ Engine::Engine() : tracker_(std::make_unique<ScriptedTracker>()) {
 }
 
 Engine::~Engine() {
+  loads_.clear();  // joins worker threads
   std::vector<SceneObject*> all = roots_;
   log_.setListener({});
   observers_.clear();
@@ -157,6 +159,7 @@ void Engine::step(float dt) {
   tickPhase();
   routinePhase();
   removalPhase();
+  loadingPhase();
   switchPhase();
 }
 
@@ -418,7 +421,102 @@ void Engine::openScene(std::string_view name) {
   replaceScene(std::string(name), std::move(roots), id);
 }
 
+std::shared_ptr<SceneLoad> Engine::loadSceneInBackground(std::string_view name) {
+  if (!content_ || !content_->hasScene(name)) {
+    log_.error(fmt::format("cannot load scene '{}': the catalogue has no scene of that name", name));
+    return nullptr;
+  }
+  auto handle = std::make_shared<SceneLoad>();
+  handle->scene_ = std::string(name);
+  auto load = std::make_unique<ActiveLoad>();
+  load->job = std::make_unique<SceneLoadJob>(handle, content_->sceneFile(name));
+  if (loadPace_ <= 0) {
+    ActiveLoad* raw = load.get();
+    load->worker = std::jthread([raw] {
+      while (raw->job->step()) {
+      }
+      raw->ready.store(true);
+    });
+  }
+  record("load", {{"scene", handle->scene_}, {"event", "started"}});
+  loads_.push_back(std::move(load));
+  return handle;
+}
+
+void Engine::loadingPhase() {
+  for (auto& load : loads_) {
+    if (load->worker.joinable()) continue;  // a worker does this one
+    for (int i = 0; i < loadPace_ && load->job->step(); ++i) {
+    }
+    if (load->job->finished()) load->ready.store(true);
+  }
+  for (EngineService* s : serviceOrder_) s->endOfFrame(*this);
+}
+
+const Template* Engine::loadTemplate(std::string_view name) {
+  if (auto it = templates_.find(name); it != templates_.end()) return it->second.get();
+  const auto file = content_ ? content_->templateFile(name) : std::nullopt;
+  if (!file) {
+    log_.error(fmt::format("the template store holds no template '{}'", name));
+    return nullptr;
+  }
+  auto t = std::make_unique<Template>();
+  t->name = std::string(name);
+  t->file = file->string();
+  try {
+    t->document = readJsonFile(*file);
+  } catch (const LoadError& e) {
+    log_.error(e.what());
+    return nullptr;
+  }
+  return templates_.emplace(t->name, std::move(t)).first->second.get();
+}
+
+SceneObject& Engine::instantiate(const Template* t) {
+  if (!t) throw NullReference(std::string("template"));
+  std::vector<SceneObject*> made = SceneBuilder(*this, *content_, sceneId_).buildDocument(t->document, t->file);
+  if (made.size() != 1) {
+    discard(made);
+    throw LoadError(fmt::format("{}: a template must hold exactly one root object", t->file));
+  }
+  roots_.push_back(made.front());
+  std::vector<SceneObject*> created;
+  collect(made.front(), created);
+  for (SceneObject* o : created)
+    for (std::size_t i = 0; i < o->components_.size(); ++i) runCreation(*o->components_[i]);
+  return *made.front();
+}
+
 void Engine::switchPhase() {
+  // A finished background load takes over first, in the order loads started.
+  for (std::size_t i = 0; i < loads_.size(); ++i) {
+    ActiveLoad& load = *loads_[i];
+    if (!load.ready.load()) continue;
+    if (load.worker.joinable()) load.worker.join();
+    std::unique_ptr<ActiveLoad> owned = std::move(loads_[i]);
+    loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(i));
+    --i;
+    const std::shared_ptr<SceneLoad> handle = owned->job->handle();
+    if (owned->job->error()) {
+      handle->failed_.store(true);
+      log_.error(*owned->job->error());
+      record("load", {{"scene", handle->scene()}, {"event", "failed"}});
+      continue;
+    }
+    try {
+      const int id = nextSceneId_++;
+      std::vector<SceneObject*> roots =
+          SceneBuilder(*this, *content_, id).buildDocument(owned->job->document(), owned->job->file().string());
+      replaceScene(handle->scene(), std::move(roots), id);
+      handle->progress_.store(1.0f);
+      handle->done_.store(true);
+      record("load", {{"scene", handle->scene()}, {"event", "done"}});
+    } catch (const LoadError& e) {
+      handle->failed_.store(true);
+      log_.error(e.what());
+      record("load", {{"scene", handle->scene()}, {"event", "failed"}});
+    }
+  }
   if (requestedScene_.empty()) return;
   const std::string name = std::exchange(requestedScene_, {});
   try {

@@ -12,13 +12,18 @@
 //   4. tick       frame ticks of started components on active objects
 //   5. routines   timed routines whose wait is over take their next step
 //   6. removals   objects removed during the frame end, children included
-//   7. switch     a requested scene switch takes place
+//   7. loading    background loads advance; services take their end-of-frame step
+//   8. switch     a finished background load takes over, then a requested
+//                 switch at once takes place
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/classdb.hpp"
@@ -27,8 +32,19 @@
 #include "platform/log.hpp"
 #include "platform/object.hpp"
 #include "platform/routine.hpp"
+#include "platform/service.hpp"
 
 namespace platform {
+
+class SceneLoad;
+struct ActiveLoad;
+
+// An object template from the content's template store.
+struct Template {
+  std::string name;
+  std::string file;
+  nlohmann::json document;
+};
 
 class Content;
 class PageTracker;
@@ -54,6 +70,10 @@ class EngineObserver {
   // Further record kinds (audio, UI text, settings, links) as key/value data.
   virtual void onRecord(std::string_view /*type*/, const nlohmann::json& /*data*/) {}
 };
+
+// Registers the engine's own component classes (page anchor, UI controls,
+// animation player, ...) so scene data can name them.
+void registerEngineClasses();
 
 class Engine {
  public:
@@ -118,6 +138,36 @@ class Engine {
   // Switches to a scene at the end of this frame. A name the catalogue does
   // not hold is reported to the log and changes nothing; returns false then.
   bool switchScene(std::string_view name);
+  // Starts loading a scene in the background. Returns null, after reporting
+  // it to the log, when the catalogue has no scene of that name.
+  std::shared_ptr<SceneLoad> loadSceneInBackground(std::string_view name);
+  // Headless pacing: with n > 0 the engine does at most n units of loading
+  // work per frame itself, on the main thread; with 0 (the default) loads run
+  // on a worker thread as fast as they can.
+  void setLoadPace(int unitsPerFrame) { loadPace_ = unitsPerFrame; }
+  int loadPace() const { return loadPace_; }
+
+  // ---- template store
+  // The template stored under `name`, read once and kept. A name the store
+  // does not hold is reported to the log and gives null.
+  const Template* loadTemplate(std::string_view name);
+  // A copy of `t` at the root of the running scene, its creation steps run.
+  // A null template raises NullReference; bad template data a LoadError.
+  SceneObject& instantiate(const Template* t);
+
+  // ---- services
+  template <class T>
+  T& service() {
+    auto it = services_.find(std::type_index(typeid(T)));
+    if (it == services_.end()) {
+      auto made = std::make_unique<T>(*this);
+      T& ref = *made;
+      serviceOrder_.push_back(made.get());
+      services_.emplace(std::type_index(typeid(T)), std::move(made));
+      return ref;
+    }
+    return static_cast<T&>(*it->second);
+  }
 
   // ---- calls into app code
   // Runs `body` as `operation` of `component`; a failure inside is contained,
@@ -166,6 +216,7 @@ class Engine {
   void tickPhase();
   void routinePhase();
   void removalPhase();
+  void loadingPhase();
   void switchPhase();
   void destroyObjects(const std::vector<SceneObject*>& subtreeRoots);
   void replaceScene(std::string name, std::vector<SceneObject*> newRoots, int sceneId);
@@ -198,6 +249,12 @@ class Engine {
   std::vector<SceneObject*> removals_;
   std::vector<std::unique_ptr<RoutineRun>> routines_;
   bool routinesDirty_ = false;
+
+  std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
+  std::vector<EngineService*> serviceOrder_;
+  std::vector<std::unique_ptr<ActiveLoad>> loads_;
+  int loadPace_ = 0;
+  std::map<std::string, std::unique_ptr<Template>, std::less<>> templates_;
 
   std::string sceneName_;
   std::string requestedScene_;

@@ -84,6 +84,7 @@ const std::vector<Shape>& shapes() {
       {"frames", "", "N", ""},
       {"seconds", "", "F", ""},
       {"step", "", "F", ""},
+      {"loadpace", "", "N", ""},
       {"scene", "", "P", ""},
       {"found", "", "P", ""},
       {"lost", "", "P", ""},
@@ -106,6 +107,8 @@ const std::vector<Shape>& shapes() {
       {"expect", "nolog", "P", ""},
       {"expect", "scene", "P", ""},
       {"expect", "failures", "N", ""},
+      {"expect", "text", "PP", ""},
+      {"expect", "fill", "PF", "F"},
       {"expect", "position", "PFFF", "F"},
       {"expect", "rotation", "PFFF", "F"},
       {"expect", "scale", "PFFF", "F"},
@@ -261,6 +264,8 @@ void Scenario::run(Engine& engine, const ScenarioCommand& c, const long& failure
   } else if (verb == "step") {
     if (num(w[1]) <= 0.0f) failAt(c, "the step must be above 0 seconds");
     engine.setFixedStep(num(w[1]));
+  } else if (verb == "loadpace") {
+    engine.setLoadPace(static_cast<int>(std::stol(w[1])));
   } else if (verb == "scene") {
     if (!engine.switchScene(w[1])) failAt(c, fmt::format("scene '{}' is not in the catalogue", w[1]));
   } else if (verb == "found") {
@@ -356,6 +361,16 @@ void Scenario::run(Engine& engine, const ScenarioCommand& c, const long& failure
     } else if (what == "scene") {
       if (engine.sceneName() != w[2])
         failAt(c, fmt::format("expected scene '{}', but '{}' is running", w[2], engine.sceneName()));
+    } else if (what == "text") {
+      TextLabel* t = object(w[2]).getComponent<TextLabel>();
+      if (!t) failAt(c, fmt::format("object '{}' has no TextLabel", w[2]));
+      if (t->text != w[3]) failAt(c, fmt::format("expected the text of '{}' to be \"{}\", but it is \"{}\"", w[2], w[3], t->text));
+    } else if (what == "fill") {
+      FillImage* f = object(w[2]).getComponent<FillImage>();
+      if (!f) failAt(c, fmt::format("object '{}' has no FillImage", w[2]));
+      const float tol = w.size() == 5 ? num(w[4]) : 1e-6f;
+      if (std::fabs(f->fillAmount - num(w[3])) > tol)
+        failAt(c, fmt::format("expected the fill of '{}' to be {}, but it is {}", w[2], num(w[3]), f->fillAmount));
     } else if (what == "failures") {
       const long want = std::stol(w[2]);
       const long is = failuresSoFar;

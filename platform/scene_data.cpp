@@ -67,10 +67,15 @@ std::vector<SceneObject*> SceneBuilder::build(const std::string& name) {
 }
 
 std::vector<SceneObject*> SceneBuilder::buildFile(const std::filesystem::path& file) {
-  fileName_ = file.string();
+  return buildDocument(readJsonFile(file), file.string());
+}
+
+std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc, const std::string& fileName) {
+  fileName_ = fileName;
+  byPath_.clear();
+  pending_.clear();
   std::vector<SceneObject*> roots;
   try {
-    const nlohmann::json doc = readJsonFile(file);
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
       fail("", "expected an object with a list 'objects'");
     for (const auto& node : doc["objects"]) buildObject(node, nullptr, "objects", roots);
@@ -84,8 +89,10 @@ std::vector<SceneObject*> SceneBuilder::buildFile(const std::filesystem::path& f
     }
   } catch (...) {
     engine_.discard(roots);
+    pending_.clear();
     throw;
   }
+  pending_.clear();
   return roots;
 }
 

@@ -24,6 +24,8 @@ class SceneBuilder {
   // Objects described by `file` (a scene file, or a template, whose paths are
   // relative to its own root).
   std::vector<SceneObject*> buildFile(const std::filesystem::path& file);
+  // The same from a document already read from `fileName`.
+  std::vector<SceneObject*> buildDocument(const nlohmann::json& doc, const std::string& fileName);
 
  private:
   struct PendingField {

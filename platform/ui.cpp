@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/engine.hpp"
-#include "platform/tracker.hpp"
 
 namespace platform {
 
@@ -63,15 +62,6 @@ void Slider::userMove(float v) {
   if (next == value) return;
   value = next;
   engine().fire(onValueChanged);
-}
-
-void registerEngineClasses() {
-  ClassDB& db = ClassDB::instance();
-  db.add<PageAnchor>();
-  db.add<Button>();
-  db.add<TextLabel>();
-  db.add<FillImage>();
-  db.add<Slider>();
 }
 
 }  // namespace platform

@@ -64,7 +64,5 @@ class Slider : public Component {
   float clamped(float v) const;
 };
 
-// Registers the engine's own component classes (page anchor, UI controls).
-void registerEngineClasses();
 
 }  // namespace platform

@@ -1,0 +1,7 @@
+#include "audio/register.hpp"
+
+namespace arbook {
+
+void registerAudioClasses() {}
+
+}  // namespace arbook

@@ -1,0 +1,7 @@
+#include "books/alphabet_produce/register.hpp"
+
+namespace arbook {
+
+void registerAlphabetProduceClasses() {}
+
+}  // namespace arbook

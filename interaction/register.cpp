@@ -1,0 +1,7 @@
+#include "interaction/register.hpp"
+
+namespace arbook {
+
+void registerInteractionClasses() {}
+
+}  // namespace arbook

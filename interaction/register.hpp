@@ -1,0 +1,8 @@
+#pragma once
+
+namespace arbook {
+
+// Adds this subsystem's component classes to the class database.
+void registerInteractionClasses();
+
+}  // namespace arbook

@@ -1,0 +1,18 @@
+#include "platform/animation.hpp"
+#include "platform/tracker.hpp"
+#include "platform/ui.hpp"
+
+namespace platform {
+
+// The engine's own component classes, by the names scene data uses.
+void registerEngineClasses() {
+  ClassDB& db = ClassDB::instance();
+  db.add<PageAnchor>();
+  db.add<Button>();
+  db.add<TextLabel>();
+  db.add<FillImage>();
+  db.add<Slider>();
+  db.add<AnimationPlayer>();
+}
+
+}  // namespace platform

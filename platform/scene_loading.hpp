@@ -1,0 +1,77 @@
+#pragma once
+// Background scene loads. The work of a load (reading and parsing the scene
+// file, checking each object description) is counted in units; the progress
+// is the fraction of units done. The new scene takes over at a frame
+// boundary on the main thread, and only then does the load report done.
+//
+// Units: 1 for reading and parsing the file, then 1 per object in it.
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// What the code that started a load polls.
+class SceneLoad {
+ public:
+  // Fraction of the work done, 0 to 1.
+  float progress() const { return progress_.load(); }
+  // True once the new scene has taken over.
+  bool done() const { return done_.load(); }
+  // True if the load stopped on bad scene data (reported to the log).
+  bool failed() const { return failed_.load(); }
+  const std::string& scene() const { return scene_; }
+
+ private:
+  friend class SceneLoadJob;
+  friend class Engine;
+  std::string scene_;
+  std::atomic<float> progress_{0.0f};
+  std::atomic<bool> done_{false};
+  std::atomic<bool> failed_{false};
+};
+
+// The work of one load, done unit by unit on whichever thread runs it.
+class SceneLoadJob {
+ public:
+  SceneLoadJob(std::shared_ptr<SceneLoad> handle, std::filesystem::path file);
+  // Does one unit of work; false when there is none left.
+  bool step();
+  bool finished() const { return stage_ == Stage::Finished; }
+  const std::optional<std::string>& error() const { return error_; }
+  const nlohmann::json& document() const { return document_; }
+  const std::filesystem::path& file() const { return file_; }
+  const std::shared_ptr<SceneLoad>& handle() const { return handle_; }
+  int unitsTotal() const { return total_; }
+  int unitsDone() const { return doneUnits_; }
+
+ private:
+  enum class Stage { Read, Check, Finished };
+  void collect(const nlohmann::json& node);
+  void fail(std::string what);
+  void publish();
+
+  std::shared_ptr<SceneLoad> handle_;
+  std::filesystem::path file_;
+  nlohmann::json document_;
+  std::vector<const nlohmann::json*> nodes_;
+  std::size_t next_ = 0;
+  int total_ = 1;
+  int doneUnits_ = 0;
+  Stage stage_ = Stage::Read;
+  std::optional<std::string> error_;
+};
+
+// A load in flight, owned by the engine.
+struct ActiveLoad {
+  std::unique_ptr<SceneLoadJob> job;
+  std::jthread worker;  // empty when the engine paces the load itself
+  std::atomic<bool> ready{false};
+};
+
+}  // namespace platform

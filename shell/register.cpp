@@ -1,0 +1,7 @@
+#include "shell/register.hpp"
+
+namespace arbook {
+
+void registerShellClasses() {}
+
+}  // namespace arbook
