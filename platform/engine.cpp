@@ -327,7 +327,7 @@ std::size_t Engine::routineCount() const {
 
 void Engine::routinePhase() {
   // Waits in seconds compare against game time with a small tolerance, so
-  // that a wait of 4 s at a fixed step of 1/60 s ends on frame 240, not 241.
+  // that rounding in the summed frame times never costs a wait one more frame.
   constexpr double kTimeEpsilon = 1e-6;
   const std::size_t n = routines_.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -586,6 +586,7 @@ void Engine::reportFailure(Component& component, std::string_view operation, con
   } catch (...) {
     f.message = fmt::format("error in {}.{}: unknown failure", f.className, f.operation);
   }
+  ++failures_;
   log_.error(f.message);
   for (EngineObserver* o : observers_) o->onFailure(f);
 }

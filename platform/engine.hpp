@@ -183,6 +183,8 @@ class Engine {
     }
   }
   void invoke(const Binding& binding);
+  // Contained failures since the engine was made.
+  std::size_t failureCount() const { return failures_; }
   void fire(const EventList& events);
 
   // ---- routines
@@ -224,6 +226,7 @@ class Engine {
   void reportFailure(Component& component, std::string_view operation, const std::exception_ptr& error);
 
   Log log_;
+  std::size_t failures_ = 0;
   std::shared_ptr<const Content> content_;
   std::unique_ptr<PageTracker> tracker_;
   std::vector<EngineObserver*> observers_;

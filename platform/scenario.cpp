@@ -94,7 +94,7 @@ const std::vector<Shape>& shapes() {
       {"touch", "up", "N", ""},
       {"touch", "cancel", "N", ""},
       {"pointer", "move", "FF", ""},
-      {"pointer", "press", "P", "F"},
+      {"pointer", "press", "P", "P"},
       {"pointer", "release", "", ""},
       {"mouse", "down", "M", ""},
       {"mouse", "up", "M", ""},
@@ -172,6 +172,17 @@ Scenario Scenario::parse(const std::string& text, const std::string& fileName) {
                                                                : fmt::format("{} to {}", shape.args.size(), all.size()),
                                         all.size() == 1 ? "" : "s"));
       }
+      if (words[0] == "pointer" && shape.sub == "press") {
+        const bool onObject = given == 1 && words[2].size() > 1 && words[2].front() == '@';
+        float x, y;
+        const bool atPoint = given == 2 && toFloat(words[2], x) && toFloat(words[3], y);
+        if (!onObject && !atPoint)
+          throw ScenarioError(fmt::format("{}:{}: 'pointer press' takes X Y or @PATH", fileName, no));
+        matched = true;
+        break;
+      }
+      if (words[0] == "step" && num(words[1]) <= 0.0f)
+        throw ScenarioError(fmt::format("{}:{}: the step must be above 0 seconds", fileName, no));
       // `pose` takes 4 or 7 words, not 5 or 6.
       if (words[0] == "pose" && given != 4 && given != 7)
         throw ScenarioError(fmt::format("{}:{}: 'pose' takes a page and 3 or 6 numbers", fileName, no));
@@ -208,28 +219,11 @@ void Scenario::failAt(const ScenarioCommand& c, const std::string& what) const {
   throw ScenarioFailure(fmt::format("{}:{}: {}", fileName_, c.line, what));
 }
 
-namespace {
-
-// Counts contained failures for `expect failures`.
-class FailureCounter : public EngineObserver {
- public:
-  explicit FailureCounter(Engine& e) : e_(e) { e_.addObserver(this); }
-  ~FailureCounter() override { e_.removeObserver(this); }
-  void onFailure(const Failure&) override { ++count; }
-  long count = 0;
-
- private:
-  Engine& e_;
-};
-
-}  // namespace
-
 void Scenario::play(Engine& engine) const {
-  FailureCounter counter(engine);
-  for (const ScenarioCommand& c : commands_) run(engine, c, counter.count);
+  for (const ScenarioCommand& c : commands_) run(engine, c);
 }
 
-void Scenario::run(Engine& engine, const ScenarioCommand& c, const long& failuresSoFar) const {
+void Scenario::run(Engine& engine, const ScenarioCommand& c) const {
   const auto& w = c.words;
   const std::string& verb = w[0];
   InputState& in = engine.nextInput();
@@ -259,10 +253,11 @@ void Scenario::run(Engine& engine, const ScenarioCommand& c, const long& failure
     const long n = std::stol(w[1]);
     for (long i = 0; i < n; ++i) engine.step();
   } else if (verb == "seconds") {
-    const double frames = std::ceil(static_cast<double>(num(w[1])) / engine.fixedStep() - 1e-6);
+    // The step is a float: 1/50 s is a little less than 0.02, so allow for
+    // that when counting how many frames make up the span.
+    const double frames = std::ceil(static_cast<double>(num(w[1])) / engine.fixedStep() - 1e-3);
     for (long i = 0; i < static_cast<long>(frames); ++i) engine.step();
   } else if (verb == "step") {
-    if (num(w[1]) <= 0.0f) failAt(c, "the step must be above 0 seconds");
     engine.setFixedStep(num(w[1]));
   } else if (verb == "loadpace") {
     engine.setLoadPace(static_cast<int>(std::stol(w[1])));
@@ -298,11 +293,9 @@ void Scenario::run(Engine& engine, const ScenarioCommand& c, const long& failure
     } else if (w[1] == "press") {
       in.held[left] = true;
       in.down[left] = true;
-      if (w[2].starts_with("@")) {
-        if (w.size() != 3) failAt(c, "'pointer press @PATH' takes no coordinates");
+      if (w.size() == 3) {
         engine.queuePress(object(w[2].substr(1)));
       } else {
-        if (w.size() != 4) failAt(c, "'pointer press' takes X Y or @PATH");
         in.pointer = Vec3(num(w[2]), num(w[3]), 0.0f);
         engine.queuePressAt(in.pointer);
       }
@@ -369,11 +362,11 @@ void Scenario::run(Engine& engine, const ScenarioCommand& c, const long& failure
       FillImage* f = object(w[2]).getComponent<FillImage>();
       if (!f) failAt(c, fmt::format("object '{}' has no FillImage", w[2]));
       const float tol = w.size() == 5 ? num(w[4]) : 1e-6f;
-      if (std::fabs(f->fillAmount - num(w[3])) > tol)
-        failAt(c, fmt::format("expected the fill of '{}' to be {}, but it is {}", w[2], num(w[3]), f->fillAmount));
+      if (std::fabs(f->fill - num(w[3])) > tol)
+        failAt(c, fmt::format("expected the fill of '{}' to be {}, but it is {}", w[2], num(w[3]), f->fill));
     } else if (what == "failures") {
       const long want = std::stol(w[2]);
-      const long is = failuresSoFar;
+      const long is = static_cast<long>(engine.failureCount());
       if (want != is) failAt(c, fmt::format("expected {} contained failures so far, found {}", want, is));
     } else {
       SceneObject& o = object(w[2]);
@@ -381,10 +374,12 @@ void Scenario::run(Engine& engine, const ScenarioCommand& c, const long& failure
       const float tol = w.size() == 7 ? num(w[6]) : 1e-4f;
       Vec3 is = what == "position" ? o.position() : what == "scale" ? o.localScale() : o.eulerAngles();
       float err = 0.0f;
-      for (int i = 0; i < 3; ++i) {
-        float d = std::fabs(is[i] - want[i]);
-        if (what == "rotation") d = std::min(d, 360.0f - std::fmod(d, 360.0f));
-        err = std::max(err, d);
+      if (what == "rotation") {
+        // Compare rotations, not angle triples: (90, 90, 0) and (90, 0, 270) are one rotation.
+        const float d = std::min(1.0f, std::fabs(glm::dot(o.rotation(), quatFromEuler(want))));
+        err = 2.0f * std::acos(d) * kRadToDeg;
+      } else {
+        for (int i = 0; i < 3; ++i) err = std::max(err, std::fabs(is[i] - want[i]));
       }
       if (err > tol)
         failAt(c, fmt::format("expected {} of '{}' to be ({}, {}, {}) within {}, but it is ({}, {}, {})", what, w[2],

@@ -44,7 +44,7 @@ class Scenario {
   void play(Engine& engine) const;
 
  private:
-  void run(Engine& engine, const ScenarioCommand& c, const long& failuresSoFar) const;
+  void run(Engine& engine, const ScenarioCommand& c) const;
   [[noreturn]] void failAt(const ScenarioCommand& c, const std::string& what) const;
   std::string fileName_;
   std::vector<ScenarioCommand> commands_;

@@ -1,5 +1,7 @@
 #include "platform/tracker.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/engine.hpp"
 
 namespace platform {
@@ -12,10 +14,12 @@ void PageAnchor::bind(ClassBuilder<PageAnchor>& b) {
       .field("onLost", &PageAnchor::onLost);
 }
 
-HideMode PageAnchor::hideMode() const {
-  if (hide == "never") return HideMode::Never;
-  if (hide == "untilFound") return HideMode::UntilFound;
-  return HideMode::Always;
+void FieldTraits<HideMode>::assign(HideMode& out, const nlohmann::json& v, FieldResolver&) {
+  const std::string s = v.is_string() ? v.get<std::string>() : std::string();
+  if (s == "always") out = HideMode::Always;
+  else if (s == "untilFound") out = HideMode::UntilFound;
+  else if (s == "never") out = HideMode::Never;
+  else throw DataError("expected \"always\", \"untilFound\" or \"never\", found " + v.dump());
 }
 
 bool PageAnchor::contentDrawn() const {

@@ -17,6 +17,13 @@ class Engine;
 // Whether a page's content is drawn while the page is not tracked.
 enum class HideMode { Always, UntilFound, Never };
 
+// In scene data: "always", "untilFound" or "never".
+template <>
+struct FieldTraits<HideMode> {
+  static constexpr FieldKind kind = FieldKind::Text;
+  static void assign(HideMode& out, const nlohmann::json& v, FieldResolver&);
+};
+
 // The engine's component on a page anchor. App code may derive from it to
 // add per-page behaviour that runs in the anchor's frame tick.
 class PageAnchor : public Component {
@@ -25,13 +32,13 @@ class PageAnchor : public Component {
  public:
   std::string page;          // name the tracker knows the page by
   float size = 1.0f;         // registered page size; the anchor's local scale follows it
-  std::string hide = "always";  // "always", "untilFound" or "never"
+  HideMode hide = HideMode::Always;
   EventList onFound;
   EventList onLost;
 
   bool tracked() const { return tracked_; }
   bool everFound() const { return everFound_; }
-  HideMode hideMode() const;
+  HideMode hideMode() const { return hide; }
   // Whether the content under the anchor is drawn now.
   bool contentDrawn() const;
 

@@ -7,14 +7,14 @@
 namespace platform {
 
 void Button::bind(ClassBuilder<Button>& b) {
-  b.field("onClick", &Button::onClick).field("interactable", &Button::interactable);
+  b.field("clicked", &Button::clicked).field("enabled", &Button::enabled);
   b.handler("click", &Button::click);
 }
 
 void Button::click() {
-  if (!interactable || !object().activeInHierarchy()) return;
+  if (!enabled || !object().activeInHierarchy()) return;
   engine().record("click", {{"path", object().path()}});
-  engine().fire(onClick);
+  engine().fire(clicked);
 }
 
 void TextLabel::bind(ClassBuilder<TextLabel>& b) { b.field("text", &TextLabel::text); }
@@ -24,44 +24,44 @@ void TextLabel::setText(std::string value) {
   engine().record("text", {{"path", object().path()}, {"text", text}});
 }
 
-void FillImage::bind(ClassBuilder<FillImage>& b) { b.field("fillAmount", &FillImage::fillAmount); }
+void FillImage::bind(ClassBuilder<FillImage>& b) { b.field("fill", &FillImage::fill); }
 
-void FillImage::setFillAmount(float v) {
-  fillAmount = std::clamp(v, 0.0f, 1.0f);
-  engine().record("fill", {{"path", object().path()}, {"amount", fillAmount}});
+void FillImage::setFill(float v) {
+  fill = std::clamp(v, 0.0f, 1.0f);
+  engine().record("fill", {{"path", object().path()}, {"amount", fill}});
 }
 
 void Slider::bind(ClassBuilder<Slider>& b) {
-  b.field("minValue", &Slider::minValue)
-      .field("maxValue", &Slider::maxValue)
+  b.field("minimum", &Slider::minimum)
+      .field("maximum", &Slider::maximum)
       .field("value", &Slider::value)
-      .field("onValueChanged", &Slider::onValueChanged)
-      .field("interactable", &Slider::interactable);
+      .field("changed", &Slider::changed)
+      .field("enabled", &Slider::enabled);
 }
 
 float Slider::clamped(float v) const {
-  return minValue <= maxValue ? std::clamp(v, minValue, maxValue) : minValue;
+  return minimum <= maximum ? std::clamp(v, minimum, maximum) : minimum;
 }
 
-void Slider::setMin(float v) {
-  minValue = v;
+void Slider::setMinimum(float v) {
+  minimum = v;
   value = clamped(value);
 }
 
-void Slider::setMax(float v) {
-  maxValue = v;
+void Slider::setMaximum(float v) {
+  maximum = v;
   value = clamped(value);
 }
 
 void Slider::setValue(float v) { value = clamped(v); }
 
 void Slider::userMove(float v) {
-  if (!interactable || !object().activeInHierarchy()) return;
+  if (!enabled || !object().activeInHierarchy()) return;
   const float next = clamped(v);
   engine().record("slider", {{"path", object().path()}, {"value", next}});
   if (next == value) return;
   value = next;
-  engine().fire(onValueChanged);
+  engine().fire(changed);
 }
 
 }  // namespace platform

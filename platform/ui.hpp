@@ -14,10 +14,10 @@ class Button : public Component {
   ARBOOK_CLASS(Button)
 
  public:
-  EventList onClick;
-  bool interactable = true;
+  EventList clicked;
+  bool enabled = true;
   // A user's click (scenario, desktop input). Does nothing while the
-  // button's object is hidden or the button is not interactable.
+  // button's object is hidden or the button is not enabled.
   void click();
 };
 
@@ -35,26 +35,26 @@ class FillImage : public Component {
   ARBOOK_CLASS(FillImage)
 
  public:
-  float fillAmount = 1.0f;
+  float fill = 1.0f;
   // Clamped to [0, 1].
-  void setFillAmount(float value);
+  void setFill(float value);
 };
 
 // A slider between a minimum and a maximum. A change by the user fires
-// `onValueChanged`; a write from code does not.
+// `changed`; a write from code does not.
 class Slider : public Component {
   ARBOOK_CLASS(Slider)
 
  public:
-  float minValue = 0.0f;
-  float maxValue = 1.0f;
+  float minimum = 0.0f;
+  float maximum = 1.0f;
   float value = 0.0f;
-  EventList onValueChanged;
-  bool interactable = true;
+  EventList changed;
+  bool enabled = true;
 
   // Writes from code: clamped to the range, no events.
-  void setMin(float v);
-  void setMax(float v);
+  void setMinimum(float v);
+  void setMaximum(float v);
   void setValue(float v);
   // The user moved the handle to `v`: clamped, then the events fire when the
   // value changed.

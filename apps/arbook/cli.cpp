@@ -80,7 +80,7 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
     const long frames = opt.frames >= 0 ? opt.frames : (scenario ? 0 : 60);
     for (long i = 0; i < frames; ++i) engine.step();
   } catch (const platform::ScenarioFailure& e) {
-    err << "expectation failed: " << e.what() << '\n';
+    err << "scenario failed: " << e.what() << '\n';
     status = kExpectationFailed;
   }
   int errors = 0;
