@@ -44,6 +44,9 @@ class FieldResolver {
   virtual SceneObject& object(const std::string& path) = 0;
   // A binding described as {"object": path, "class": name, "handler": name}.
   virtual Binding binding(const nlohmann::json& value) = 0;
+  // The engine the scene is built for (field kinds that need its services,
+  // such as audio clips), or null when there is none.
+  virtual Engine* engine() { return nullptr; }
 };
 
 enum class FieldKind { Number, Flag, Integer, Vector, Text, Object, ComponentRef, Events, Other };
@@ -67,12 +70,22 @@ struct RoutineInfo {
   std::function<Routine(Component&)> make;
 };
 
+struct ClassInfo;
+
+// A component class that must sit on the same object; the engine adds one
+// first when the object carries none (see ClassBuilder::requireComponent).
+struct ClassRequirement {
+  const ClassInfo* info = nullptr;
+  bool (*present)(const SceneObject&) = nullptr;
+};
+
 struct ClassInfo {
   std::string name;
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<HandlerInfo> handlers;
   std::vector<RoutineInfo> routines;
+  std::vector<ClassRequirement> required;
   bool ticks = false;
 
   const FieldInfo* field(std::string_view n) const;
@@ -168,6 +181,17 @@ class ClassBuilder {
     info_.fields.push_back(std::move(f));
     return *this;
   }
+  // Members a class inherits from a base class register the same way.
+  template <class F, class Base>
+    requires(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>)
+  ClassBuilder& field(std::string name, F Base::*member) {
+    return field(std::move(name), static_cast<F T::*>(member));
+  }
+  template <class F, class Base>
+    requires(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>)
+  ClassBuilder& state(std::string name, F Base::*member) {
+    return state(std::move(name), static_cast<F T::*>(member));
+  }
   // A field shared by the whole class.
   template <class F>
   ClassBuilder& classField(std::string name, F* address) {
@@ -190,6 +214,10 @@ class ClassBuilder {
     info_.routines.push_back({std::move(name), [fn](Component& c) { return (static_cast<T&>(c).*fn)(); }});
     return *this;
   }
+  // Objects carrying T also need a component of class R: when T is added to
+  // an object without one, the engine adds an R first.
+  template <class R>
+  ClassBuilder& requireComponent();
 
  private:
   template <class F>
@@ -231,6 +259,14 @@ class ClassDB {
  private:
   std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
 };
+
+template <class T>
+template <class R>
+ClassBuilder<T>& ClassBuilder<T>::requireComponent() {
+  info_.required.push_back(
+      {&ClassDB::instance().add<R>(), [](const SceneObject& o) { return o.getComponent<R>() != nullptr; }});
+  return *this;
+}
 
 }  // namespace platform
 

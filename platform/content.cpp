@@ -89,18 +89,32 @@ std::optional<std::string> Content::setting(std::string_view key) const {
   return node->get<std::string>();
 }
 
-std::optional<std::filesystem::path> Content::templateFile(std::string_view name) const {
-  if (!isConfined(name)) return std::nullopt;
-  const std::filesystem::path file = folder_ / "templates" / (std::string(name) + ".json");
+namespace {
+
+// `rel` inside `store`, if it is a regular file there; a link inside the
+// store must not lead out of it.
+std::optional<std::filesystem::path> fileInStore(const std::filesystem::path& store, std::string_view rel,
+                                                 std::string_view extension) {
+  if (!isConfined(rel)) return std::nullopt;
+  const std::filesystem::path file = store / (std::string(rel) + std::string(extension));
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  // A link inside the store must not lead out of it.
-  const auto store = std::filesystem::weakly_canonical(folder_ / "templates", ec);
+  const auto root = std::filesystem::weakly_canonical(store, ec);
   const auto real = std::filesystem::weakly_canonical(file, ec);
   if (ec) return std::nullopt;
-  auto [s, r] = std::mismatch(store.begin(), store.end(), real.begin(), real.end());
-  if (s != store.end()) return std::nullopt;
+  auto [s, r] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+  if (s != root.end()) return std::nullopt;
   return file;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> Content::templateFile(std::string_view name) const {
+  return fileInStore(folder_ / "templates", name, ".json");
+}
+
+std::optional<std::filesystem::path> Content::audioFile(std::string_view name) const {
+  return fileInStore(folder_ / "audio", name, "");
 }
 
 }  // namespace platform

@@ -34,6 +34,9 @@ class Content {
   // File of the template stored under `name` ("General/Cube"), if the store
   // holds one. Names that would leave the store are refused.
   std::optional<std::filesystem::path> templateFile(std::string_view name) const;
+  // File `name` ("cues/found.ogg") inside the folder's audio/, if it is there.
+  // Names that would leave audio/ are refused the same way.
+  std::optional<std::filesystem::path> audioFile(std::string_view name) const;
 
  private:
   std::filesystem::path folder_;

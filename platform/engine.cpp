@@ -192,6 +192,9 @@ SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
 }
 
 Component& Engine::attach(SceneObject& object, const ClassInfo& info) {
+  // Components the class requires and the object lacks go on first.
+  for (const ClassRequirement& r : info.required)
+    if (!r.present(object)) attach(object, *r.info);
   std::unique_ptr<Component> c = info.create();
   c->object_ = &object;
   c->info_ = &info;
@@ -200,8 +203,10 @@ Component& Engine::attach(SceneObject& object, const ClassInfo& info) {
 }
 
 Component& Engine::addComponent(SceneObject& object, const ClassInfo& info) {
+  const std::size_t before = object.components_.size();
   Component& c = attach(object, info);
-  runCreation(c);
+  // The component and any it required, in the order they joined the object.
+  for (std::size_t i = before; i < object.components_.size(); ++i) runCreation(*object.components_[i]);
   return c;
 }
 

@@ -106,6 +106,7 @@ class Engine {
   void queuePressAt(const Vec3& screenPoint);
   // Finds the object under a screen point (none is installed by default).
   void setPicker(std::function<SceneObject*(const Vec3&)> picker) { picker_ = std::move(picker); }
+  bool hasPicker() const { return static_cast<bool>(picker_); }
   // Runs `action` in the input phase of the next frame.
   void queueAction(std::function<void()> action);
 

@@ -1,4 +1,7 @@
 #include "platform/animation.hpp"
+#include "platform/audio.hpp"
+#include "platform/camera.hpp"
+#include "platform/collider.hpp"
 #include "platform/tracker.hpp"
 #include "platform/ui.hpp"
 
@@ -13,6 +16,11 @@ void registerEngineClasses() {
   db.add<FillImage>();
   db.add<Slider>();
   db.add<AnimationPlayer>();
+  db.add<AudioEmitter>();
+  db.add<ViewCamera>();
+  db.add<MeshView>();
+  db.add<HitBox>();
+  db.add<HitSphere>();
 }
 
 }  // namespace platform

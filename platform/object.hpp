@@ -43,6 +43,8 @@ class SceneObject {
   const std::string& path() const { return path_; }
   Engine& engine() const { return *engine_; }
   bool alive() const { return alive_; }
+  // Removal was asked for; the object ends at the end of this frame.
+  bool removalPending() const { return pendingRemoval_; }
   int scene() const { return scene_; }
 
   // Active flag. Hiding an object hides its children and stops their ticks.

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 
+#include "platform/audio.hpp"
 #include "platform/tracker.hpp"
 #include "platform/ui.hpp"
 
@@ -72,6 +73,7 @@ const std::map<std::string, MouseButton>& buttonNames() {
 // Argument shapes: a word is one of
 //   N  whole number >= 0     F  number     P  any text (path, name)
 //   B  true|false            K  key name   M  mouse button name
+//   A  playing|paused|stopped (an emitter's state)
 struct Shape {
   std::string verb;
   std::string sub;  // second word, when the verb takes one
@@ -105,10 +107,18 @@ const std::vector<Shape>& shapes() {
       {"expect", "active", "PB", ""},
       {"expect", "log", "P", ""},
       {"expect", "nolog", "P", ""},
+      {"expect", "logcount", "PN", ""},
       {"expect", "scene", "P", ""},
+      {"expect", "gone", "P", ""},
       {"expect", "failures", "N", ""},
       {"expect", "text", "PP", ""},
       {"expect", "fill", "PF", "F"},
+      {"expect", "audio", "PA", ""},
+      {"expect", "clip", "PP", ""},
+      {"expect", "playtime", "PF", "F"},
+      {"expect", "oneshots", "PN", ""},
+      {"expect", "slider", "PF", "F"},
+      {"expect", "range", "PFF", "F"},
       {"expect", "position", "PFFF", "F"},
       {"expect", "rotation", "PFFF", "F"},
       {"expect", "scale", "PFFF", "F"},
@@ -125,7 +135,9 @@ bool fits(char kind, const std::string& w) {
     case 'B': return w == "true" || w == "false";
     case 'K': return keyNames().contains(w);
     case 'M': return buttonNames().contains(w);
-    default: return !w.empty();
+    case 'A': return w == "playing" || w == "paused" || w == "stopped";
+    // Any text; an empty word (written "") is text too, as in `expect text PATH ""`.
+    default: return true;
   }
 }
 
@@ -194,6 +206,7 @@ Scenario Scenario::parse(const std::string& text, const std::string& fileName) {
                                           : all[i] == 'B' ? "flag (true or false)"
                                           : all[i] == 'K' ? "key name"
                                           : all[i] == 'M' ? "mouse button (left, right, middle)"
+                                          : all[i] == 'A' ? "emitter state (playing, paused, stopped)"
                                                           : "argument"));
       }
       matched = true;
@@ -220,10 +233,13 @@ void Scenario::failAt(const ScenarioCommand& c, const std::string& what) const {
 }
 
 void Scenario::play(Engine& engine) const {
-  for (const ScenarioCommand& c : commands_) run(engine, c);
+  // `expect failures` counts from here: failures in the creation steps of the
+  // scene opened before the script started are not the script's.
+  const std::size_t failuresBefore = engine.failureCount();
+  for (const ScenarioCommand& c : commands_) run(engine, c, failuresBefore);
 }
 
-void Scenario::run(Engine& engine, const ScenarioCommand& c) const {
+void Scenario::run(Engine& engine, const ScenarioCommand& c, std::size_t failuresBefore) const {
   const auto& w = c.words;
   const std::string& verb = w[0];
   InputState& in = engine.nextInput();
@@ -351,6 +367,13 @@ void Scenario::run(Engine& engine, const ScenarioCommand& c) const {
       const bool has = engine.log().contains(w[2]);
       if (what == "log" && !has) failAt(c, fmt::format("expected the log line \"{}\"", w[2]));
       if (what == "nolog" && has) failAt(c, fmt::format("did not expect the log line \"{}\"", w[2]));
+    } else if (what == "gone") {
+      if (engine.find(w[2]))
+        failAt(c, fmt::format("expected no object '{}' in scene '{}', but there is one", w[2], engine.sceneName()));
+    } else if (what == "logcount") {
+      const long want = std::stol(w[3]);
+      const long is = engine.log().count(w[2]);
+      if (is != want) failAt(c, fmt::format("expected the log line \"{}\" {} times, found it {} times", w[2], want, is));
     } else if (what == "scene") {
       if (engine.sceneName() != w[2])
         failAt(c, fmt::format("expected scene '{}', but '{}' is running", w[2], engine.sceneName()));
@@ -364,9 +387,43 @@ void Scenario::run(Engine& engine, const ScenarioCommand& c) const {
       const float tol = w.size() == 5 ? num(w[4]) : 1e-6f;
       if (std::fabs(f->fill - num(w[3])) > tol)
         failAt(c, fmt::format("expected the fill of '{}' to be {}, but it is {}", w[2], num(w[3]), f->fill));
+    } else if (what == "audio" || what == "clip" || what == "playtime" || what == "oneshots") {
+      AudioEmitter* e = object(w[2]).getComponent<AudioEmitter>();
+      if (!e) failAt(c, fmt::format("object '{}' has no AudioEmitter", w[2]));
+      if (what == "audio") {
+        const char* is = e->isPlaying() ? "playing" : e->isPaused() ? "paused" : "stopped";
+        if (w[3] != is) failAt(c, fmt::format("expected the emitter of '{}' to be {}, but it is {}", w[2], w[3], is));
+      } else if (what == "clip") {
+        const auto clip = e->clip.lock();
+        const std::string is = clip ? clip->name() : "none";
+        if (w[3] != is) failAt(c, fmt::format("expected the clip of '{}' to be '{}', but it is '{}'", w[2], w[3], is));
+      } else if (what == "playtime") {
+        const float tol = w.size() == 5 ? num(w[4]) : 1e-3f;
+        if (std::fabs(e->time() - num(w[3])) > tol)
+          failAt(c, fmt::format("expected the playback time of '{}' to be {} s within {}, but it is {} s", w[2],
+                                num(w[3]), tol, e->time()));
+      } else {
+        const long want = std::stol(w[3]);
+        const auto is = static_cast<long>(e->oneShotsPlaying());
+        if (want != is) failAt(c, fmt::format("expected {} one-shots sounding on '{}', found {}", want, w[2], is));
+      }
+    } else if (what == "slider" || what == "range") {
+      Slider* s = object(w[2]).getComponent<Slider>();
+      if (!s) failAt(c, fmt::format("object '{}' has no Slider", w[2]));
+      if (what == "slider") {
+        const float tol = w.size() == 5 ? num(w[4]) : 1e-3f;
+        if (std::fabs(s->value - num(w[3])) > tol)
+          failAt(c, fmt::format("expected the slider '{}' at {} within {}, but it is at {}", w[2], num(w[3]), tol,
+                                s->value));
+      } else {
+        const float tol = w.size() == 6 ? num(w[5]) : 1e-3f;
+        if (std::fabs(s->minimum - num(w[3])) > tol || std::fabs(s->maximum - num(w[4])) > tol)
+          failAt(c, fmt::format("expected the slider '{}' to run from {} to {}, but it runs from {} to {}", w[2],
+                                num(w[3]), num(w[4]), s->minimum, s->maximum));
+      }
     } else if (what == "failures") {
       const long want = std::stol(w[2]);
-      const long is = static_cast<long>(engine.failureCount());
+      const long is = static_cast<long>(engine.failureCount() - failuresBefore);
       if (want != is) failAt(c, fmt::format("expected {} contained failures so far, found {}", want, is));
     } else {
       SceneObject& o = object(w[2]);
@@ -435,6 +492,13 @@ void AccountPrinter::onPageEvent(const PageAnchor& anchor, bool found, bool done
 
 void AccountPrinter::onRecord(std::string_view type, const nlohmann::json& data) {
   if (type == "click") out_ << stamp() << " clicked '" << data.value("path", "") << "'\n";
+  if (type == "audio") {
+    out_ << stamp() << " audio '" << data.value("path", "") << "' " << data.value("action", "");
+    if (const auto clip = data.find("clip"); clip != data.end() && clip->is_string())
+      out_ << ' ' << clip->get<std::string>();
+    if (data.contains("at")) out_ << fmt::format(" at {:.3f} s", data["at"].get<double>());
+    out_ << '\n';
+  }
 }
 
 }  // namespace platform

@@ -44,7 +44,7 @@ class Scenario {
   void play(Engine& engine) const;
 
  private:
-  void run(Engine& engine, const ScenarioCommand& c) const;
+  void run(Engine& engine, const ScenarioCommand& c, std::size_t failuresBefore) const;
   [[noreturn]] void failAt(const ScenarioCommand& c, const std::string& what) const;
   std::string fileName_;
   std::vector<ScenarioCommand> commands_;

@@ -48,6 +48,7 @@ class SceneBuilder::Resolver : public FieldResolver {
     if (!h) throw DataError(fmt::format("class {} has no handler '{}'", cls, handler));
     return Binding{ObjectRef(&target), comp, h};
   }
+  Engine* engine() override { return &b_.engine_; }
 
  private:
   const SceneBuilder& b_;

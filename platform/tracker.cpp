@@ -6,13 +6,7 @@
 
 namespace platform {
 
-void PageAnchor::bind(ClassBuilder<PageAnchor>& b) {
-  b.field("page", &PageAnchor::page)
-      .field("size", &PageAnchor::size)
-      .field("hide", &PageAnchor::hide)
-      .field("onFound", &PageAnchor::onFound)
-      .field("onLost", &PageAnchor::onLost);
-}
+void PageAnchor::bind(ClassBuilder<PageAnchor>& b) { bindAnchorFields(b); }
 
 void FieldTraits<HideMode>::assign(HideMode& out, const nlohmann::json& v, FieldResolver&) {
   const std::string s = v.is_string() ? v.get<std::string>() : std::string();

@@ -46,6 +46,17 @@ class PageAnchor : public Component {
   void writeRawPose(const Vec3& position, const Quat& rotation);
   void setTracked(bool tracked);
 
+  // Registers the anchor's fields for a class derived from it, so that scene
+  // data fills them the same way on either class.
+  template <class T>
+  static void bindAnchorFields(ClassBuilder<T>& b) {
+    b.field("page", &PageAnchor::page)
+        .field("size", &PageAnchor::size)
+        .field("hide", &PageAnchor::hide)
+        .field("onFound", &PageAnchor::onFound)
+        .field("onLost", &PageAnchor::onLost);
+  }
+
  private:
   bool tracked_ = false;
   bool everFound_ = false;

@@ -14,7 +14,9 @@
 #include <string_view>
 #include <vector>
 
+#include "apps/arbook/app_classes.hpp"
 #include "books/animals/register.hpp"
+#include "interaction/register.hpp"
 #include "platform/classdb.hpp"
 #include "platform/content.hpp"
 #include "platform/engine.hpp"
@@ -468,8 +470,7 @@ INSTANTIATE_TEST_SUITE_P(
 class LeafwiseScene : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::registerEngineClasses();
-    arbook::registerAnimalsClasses();
+    arbook::registerAllClasses();  // the scene uses classes of every subsystem
     engine.log().setConsole(false);
     engine.setContent(std::make_shared<const platform::Content>(platform::Content::load(contentDir())));
     engine.openScene("Leafwise");

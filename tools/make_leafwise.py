@@ -7,16 +7,23 @@
 
 Scene layout:
 
+    Camera              the main camera, at the origin looking along +z
+    Interaction         the pinch scaling of the model last pressed
     Switchboards        Activation and DeActivation, every slot filled,
                         like-named slots of both with the same object
     Magic               the one sparkle effect of the book (hidden)
-    Pages/<page>        one page anchor per page; found calls the page's
-                        handler on Activation, lost the same on DeActivation
-    Pages/<page>/<Model>            the animal's model (hidden)
+    Decor/Pinwheel      a decoration that spins by itself
+    Pages/<page>        one smoothed page anchor per page; found calls the
+                        page's handler on Activation, lost the same on
+                        DeActivation
+    Pages/<page>/<Model>            the animal's model (hidden): drawn, with a
+                        hit box, scalable by pinching, turned by dragging and
+                        put back by its reset button
     Pages/kidscover/KidsCover       the cover content (hidden)
     Pages/Instructions/Instruction  the instructions content (hidden)
     Canvas/Cards/<Model>UI          information cards (hidden)
-    Canvas/ResetButtons/Reset<Model> reset buttons (hidden)
+    Canvas/ResetButtons/Reset<Model> reset buttons (hidden); a click resets
+                        the model of the same name
     Canvas/SoundControls/<Sound>    sound controls, shared ones once (hidden)
 
 Run from anywhere: python3 tools/make_leafwise.py [--content DIR]
@@ -85,39 +92,68 @@ def slot_paths():
     return paths
 
 
-def hidden(name):
-    return {"name": name, "active": False}
+def hidden(name, **extra):
+    return {"name": name, "active": False, **extra}
 
 
 def group(name, children):
     return {"name": name, "children": children}
 
 
+# Models stand on their page, a tenth of the page's size; the hit box covers
+# the model's unit cube, standing on the page.
+MODEL_SCALE = [0.1, 0.1, 0.1]
+MODEL_HIT_BOX = {"center": [0, 0.5, 0], "size": [1, 1, 1]}
+
+
+def model(name):
+    return hidden(name, scale=MODEL_SCALE, components=[
+        {"class": "MeshView", "fields": {"mesh": name}},
+        {"class": "HitBox", "fields": MODEL_HIT_BOX},
+        {"class": "onClickForScaling"},
+        {"class": "rotateController"},
+        {"class": "ResetCSharp"},
+    ])
+
+
 def anchor(page, content):
     def bind(board):
         return [{"object": "Switchboards", "class": board, "handler": page}]
 
+    child = model(content) if content in MODELS else hidden(content)
     return {
         "name": page,
-        "components": [{"class": "PageAnchor", "fields": {
+        "components": [{"class": "SmoothedPageAnchor", "fields": {
             "page": page,
             "onFound": bind("Activation"),
             "onLost": bind("DeActivation"),
         }}],
-        "children": [hidden(content)],
+        "children": [child],
     }
+
+
+def reset_button(reset):
+    m = reset[len("Reset"):]
+    on_click = [{"object": f"Pages/{handler_of(m)}/{m}", "class": "ResetCSharp", "handler": "OnReset"}]
+    return hidden(reset, components=[{"class": "Button", "fields": {"clicked": on_click}}])
 
 
 def scene():
     fields = slot_paths()
     return {"objects": [
+        {"name": "Camera", "components": [{"class": "ViewCamera", "fields": {
+            "verticalFieldOfView": 60, "screenWidth": 1080, "screenHeight": 1920}}]},
+        {"name": "Interaction", "components": [{"class": "CSharpscaling"}]},
         {"name": "Switchboards",
          "components": [{"class": board, "fields": fields} for board in BOARDS]},
         hidden("Magic"),
+        group("Decor", [{"name": "Pinwheel", "position": [0, 0.3, 1.5], "scale": [0.05, 0.05, 0.05],
+                         "components": [{"class": "MeshView", "fields": {"mesh": "Pinwheel"}},
+                                        {"class": "Rotation", "fields": {"speed": 2}}]}]),
         group("Pages", [anchor(page, content) for page, content in pages()]),
         group("Canvas", [
             group("Cards", [hidden(m + "UI") for m in MODELS]),
-            group("ResetButtons", [hidden(r) for r in resets()]),
+            group("ResetButtons", [reset_button(r) for r in resets()]),
             group("SoundControls", [hidden(s) for s in SOUNDS]),
         ]),
     ]}

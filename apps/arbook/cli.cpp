@@ -3,12 +3,15 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "apps/arbook/app_classes.hpp"
+#include "platform/audio.hpp"
 #include "platform/content.hpp"
 #include "platform/engine.hpp"
 #include "platform/scenario.hpp"
@@ -26,6 +29,25 @@ struct RunOptions {
   long frames = -1;
   float fps = 60.0f;
   bool quiet = false;
+  std::string audio = "null";
+};
+
+// With real sound the frames keep to the wall clock, so that game time and
+// the sound device's clock run together.
+class RealTimePacer : public platform::EngineObserver {
+ public:
+  explicit RealTimePacer(platform::Engine& engine) : engine_(engine) { engine_.addObserver(this); }
+  ~RealTimePacer() override { engine_.removeObserver(this); }
+  RealTimePacer(const RealTimePacer&) = delete;
+  RealTimePacer& operator=(const RealTimePacer&) = delete;
+  void onFrame(std::uint64_t /*frame*/, double time) override {
+    std::this_thread::sleep_until(start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(time)));
+  }
+
+ private:
+  platform::Engine& engine_;
+  std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
 std::string defaultContent() {
@@ -66,6 +88,10 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   if (traceFile.is_open()) trace = std::make_unique<platform::TraceWriter>(engine, traceFile);
   std::ostream devnull(nullptr);
   platform::AccountPrinter account(engine, opt.quiet ? devnull : out);
+  std::optional<RealTimePacer> pacer;
+  if (engine.service<platform::AudioSystem>().useOutput(opt.audio) != "null") {
+    pacer.emplace(engine);
+  }
 
   try {
     engine.openScene(scene);
@@ -107,6 +133,10 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   run->add_option("--trace", opt.trace, "Write a JSON Lines trace to this file");
   run->add_option("--fps", opt.fps, "Fixed frame rate of the headless run")->check(CLI::Range(1.0f, 1000.0f));
   run->add_flag("--quiet", opt.quiet, "Print only the summary line");
+  run->add_option("--audio", opt.audio, "Sound output: null (silent, game-time clock) or openal (real sound, frames "
+                                        "paced to the wall clock)")
+      ->check(CLI::IsMember({"null", "openal"}))
+      ->capture_default_str();
 
   try {
     app.parse(argc, argv);

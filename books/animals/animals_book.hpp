@@ -1,13 +1,19 @@
 #pragma once
-// The first-edition animals book as lists for X-macros: its animals, and the
-// slots and page handlers of its two switchboards in declaration order.
+// The animals books as lists for X-macros: the animals of the first edition
+// and of the ages 3-to-6 book, and the slots and page handlers of the first
+// edition's two switchboards in declaration order (the ages 3-to-6 book's are
+// in age3to6.hpp).
 //
 // Each list takes a macro X and calls it once per entry, in order.
 
 // The animals, in page order: F(X, ModelSlot, handler) for each. The page
 // handler is the model slot's name starting in lower case, except the first
 // animal's, which is all lower case.
-#define ARBOOK_ANIMALS_BOOK_ANIMALS(F, X) \
+//
+// The ages 3-to-6 book has every page of the first edition but the Komodo
+// dragon's, so the list comes in three runs: the animals before it, the one
+// animal only the first edition has, and the animals after it.
+#define ARBOOK_ANIMALS_BEFORE_DRAGON(F, X) \
   F(X, AfricanElephant, africanelephant) \
   F(X, Bat, bat) \
   F(X, Beagle, beagle) \
@@ -16,8 +22,11 @@
   F(X, CapeBuffalo, capeBuffalo) \
   F(X, Cat, cat) \
   F(X, CelticWolfhound, celticWolfhound) \
-  F(X, Chick, chick) \
-  F(X, ComodoDragon, comodoDragon) \
+  F(X, Chick, chick)
+
+#define ARBOOK_ANIMALS_FIRST_EDITION_ONLY(F, X) F(X, ComodoDragon, comodoDragon)
+
+#define ARBOOK_ANIMALS_AFTER_DRAGON(F, X) \
   F(X, DomesticPig, domesticPig) \
   F(X, DomesticSheep, domesticSheep) \
   F(X, GoliathSpider, goliathSpider) \
@@ -67,6 +76,18 @@
   F(X, Wolf, wolf) \
   F(X, YellowFattailScorpion, yellowFattailScorpion) \
   F(X, SnappingTurtle, snappingTurtle)
+
+// Every animal of the first edition, in page order.
+#define ARBOOK_ANIMALS_BOOK_ANIMALS(F, X) \
+  ARBOOK_ANIMALS_BEFORE_DRAGON(F, X)      \
+  ARBOOK_ANIMALS_FIRST_EDITION_ONLY(F, X) \
+  ARBOOK_ANIMALS_AFTER_DRAGON(F, X)
+
+// Every animal of the ages 3-to-6 book, in page order: 58, the same as the
+// first edition's without ComodoDragon.
+#define ARBOOK_AGE3TO6_ANIMALS(F, X) \
+  ARBOOK_ANIMALS_BEFORE_DRAGON(F, X) \
+  ARBOOK_ANIMALS_AFTER_DRAGON(F, X)
 
 // Reset buttons, X(ResetModelSlot), in page order. Butterfly and Viper have none.
 #define ARBOOK_ANIMALS_BOOK_RESETS(X) \

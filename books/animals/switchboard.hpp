@@ -45,6 +45,26 @@ void writeSlots(const Board& board, const SlotList<Board>& slots, bool value) {
   writeSlots(board, std::span<const SlotMember<Board>>(slots), value);
 }
 
+// One write of a handler whose writes do not all set the same value.
+template <class Board>
+struct SlotWrite {
+  SlotMember<Board> member;
+  bool value;
+};
+template <class Board>
+using WriteList = std::vector<SlotWrite<Board>>;
+
+// Sets each slot's object to its own value, in order; an empty slot ends the
+// walk with platform::NullReference, as above.
+template <class Board>
+void writeSlots(const Board& board, std::span<const SlotWrite<Board>> writes) {
+  for (const SlotWrite<Board>& w : writes) (board.*w.member)->setActive(w.value);
+}
+template <class Board>
+void writeSlots(const Board& board, const WriteList<Board>& writes) {
+  writeSlots(board, std::span<const SlotWrite<Board>>(writes));
+}
+
 // The same for a list of slots named in place, for handlers written by hand.
 inline void writeSlots(std::initializer_list<const platform::ObjectSlot*> slots, bool value) {
   for (const platform::ObjectSlot* slot : slots) (*slot)->setActive(value);

@@ -1,0 +1,47 @@
+#include "interaction/pinch_scaling.hpp"
+
+#include "platform/engine.hpp"
+
+namespace arbook::interaction {
+
+platform::ObjectSlot CSharpscaling::ScaleTransform;
+
+void CSharpscaling::bind(platform::ClassBuilder<CSharpscaling>& b) {
+  b.classField("ScaleTransform", &CSharpscaling::ScaleTransform);
+  b.field("initialFingersDistance", &CSharpscaling::initialFingersDistance)
+      .field("initialScale", &CSharpscaling::initialScale);
+}
+
+void CSharpscaling::onTick() {
+  const std::vector<platform::Touch>& touches = engine().input().touches;
+  if (touches.size() < 2) return;
+  // The second touch drives the gesture; the first is the other end of the
+  // distance; any further touches play no part.
+  const platform::Touch& first = touches[0];
+  const platform::Touch& second = touches[1];
+  const float distance = glm::distance(first.position, second.position);
+
+  if (second.phase == platform::TouchPhase::Began) {
+    initialFingersDistance = distance;
+    startTarget_ = {};
+    initialScale = ScaleTransform->localScale();  // an empty target stops here
+    startTarget_ = ScaleTransform.get();
+    startTouch0_ = first.id;
+    startTouch1_ = second.id;
+    return;
+  }
+
+  platform::SceneObject& target = *ScaleTransform;
+  // No start recorded for this target and these two fingers (the target was
+  // chosen mid-pinch, or the first finger lifted and a third took its
+  // place), or the fingers began on one point: there is no ratio to apply.
+  if (startTarget_.get() != &target || first.id != startTouch0_ || second.id != startTouch1_) return;
+  if (!(initialFingersDistance > 0.0f)) return;
+  target.setLocalScale(initialScale * (distance / initialFingersDistance));
+}
+
+void onClickForScaling::bind(platform::ClassBuilder<onClickForScaling>&) {}
+
+void onClickForScaling::onPress() { CSharpscaling::ScaleTransform = platform::ObjectSlot(&object()); }
+
+}  // namespace arbook::interaction

@@ -1,0 +1,351 @@
+// Scenario scripts: malformed lines are refused with file and line; a played
+// script drives pages, input and expectations, and an expectation that does
+// not hold stops it with file and line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/classdb.hpp"
+#include "platform/content.hpp"
+#include "platform/engine.hpp"
+#include "platform/input.hpp"
+#include "platform/scenario.hpp"
+#include "platform/tracker.hpp"
+#include "platform/ui.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using enginetest::countOf;
+using enginetest::journal;
+using enginetest::note;
+using platform::Scenario;
+using platform::ScenarioError;
+using platform::ScenarioFailure;
+using platform::TouchPhase;
+
+// The test book's switchboard: shows and hides the cat, counts its calls.
+class ScBoard : public platform::Component {
+  ARBOOK_CLASS(ScBoard)
+
+ public:
+  platform::ObjectSlot Cat;
+  platform::ObjectSlot Missing;
+  bool crashOnCreate = false;
+  void showCat() {
+    note("showCat@" + std::to_string(engine().frame()));
+    Cat->setActive(true);
+  }
+  void hideCat() {
+    note("hideCat@" + std::to_string(engine().frame()));
+    Cat->setActive(false);
+  }
+  void crash() { Missing->setActive(true); }
+
+ private:
+  void onCreate() override {
+    if (crashOnCreate) crash();
+  }
+  void onPress() override { note("press:" + object().path() + "@" + std::to_string(engine().frame())); }
+  void onRelease() override { note("release:" + object().path() + "@" + std::to_string(engine().frame())); }
+};
+
+void ScBoard::bind(platform::ClassBuilder<ScBoard>& b) {
+  b.field("Cat", &ScBoard::Cat).field("Missing", &ScBoard::Missing).field("crashOnCreate", &ScBoard::crashOnCreate);
+  b.handler("showCat", &ScBoard::showCat).handler("hideCat", &ScBoard::hideCat).handler("crash", &ScBoard::crash);
+}
+
+const fs::path kBook = fs::path(ARBOOK_TEST_DATA) / "scenario_book";
+
+// ---------------------------------------------------------------- parsing
+
+struct BadLine {
+  const char* name;
+  std::string text;
+  std::string message;
+};
+
+void PrintTo(const BadLine& c, std::ostream* os) { *os << c.name; }
+
+class ScenarioParseErrors : public ::testing::TestWithParam<BadLine> {};
+
+TEST_P(ScenarioParseErrors, NameTheFileAndLine) {
+  try {
+    (void)Scenario::parse(GetParam().text, "t.scenario");
+    ADD_FAILURE() << "the script parsed";
+  } catch (const ScenarioError& e) {
+    EXPECT_EQ(std::string(e.what()), GetParam().message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ScenarioParseErrors,
+    ::testing::Values(
+        BadLine{"unknown_command", "frames 1\nwait 2", "t.scenario:2: unknown command 'wait'"},
+        BadLine{"line_count_includes_comments_and_blanks", "# intro\n\n   \nframes 1\n  # more\nwiat",
+                "t.scenario:6: unknown command 'wiat'"},
+        BadLine{"too_few_arguments", "frames", "t.scenario:1: 'frames' takes 1 argument"},
+        BadLine{"too_many_arguments", "frames 1 2", "t.scenario:1: 'frames' takes 1 argument"},
+        BadLine{"too_many_with_a_sub_command", "expect active Book true false",
+                "t.scenario:1: 'expect active' takes 2 arguments"},
+        BadLine{"optional_arguments_counted", "expect fill Bar", "t.scenario:1: 'expect fill' takes 2 to 3 arguments"},
+        BadLine{"whole_number_with_fraction", "frames 1.5", "t.scenario:1: '1.5' is not a valid whole number"},
+        BadLine{"negative_whole_number", "frames -1", "t.scenario:1: '-1' is not a valid whole number"},
+        BadLine{"bad_number", "seconds abc", "t.scenario:1: 'abc' is not a valid number"},
+        BadLine{"number_with_plus", "seconds +1", "t.scenario:1: '+1' is not a valid number"},
+        BadLine{"infinite_number", "seconds inf", "t.scenario:1: 'inf' is not a valid number"},
+        BadLine{"number_with_trailing_text", "touch down 1 10px 20", "t.scenario:1: '10px' is not a valid number"},
+        BadLine{"bad_flag", "expect active Book maybe", "t.scenario:1: 'maybe' is not a valid flag (true or false)"},
+        BadLine{"bad_key", "key tab", "t.scenario:1: 'tab' is not a valid key name"},
+        BadLine{"bad_mouse_button", "mouse down thumb",
+                "t.scenario:1: 'thumb' is not a valid mouse button (left, right, middle)"},
+        BadLine{"unknown_sub_command", "touch jump 1",
+                "t.scenario:1: 'touch' expects one of: down, move, up, cancel"},
+        BadLine{"pose_with_five_numbers", "pose cat 1 2 3 4 5",
+                "t.scenario:1: 'pose' takes a page and 3 or 6 numbers"},
+        BadLine{"step_not_above_zero", "step 0", "t.scenario:1: the step must be above 0 seconds"},
+        BadLine{"pointer_press_on_neither", "pointer press Book",
+                "t.scenario:1: 'pointer press' takes X Y or @PATH"},
+        BadLine{"unclosed_quote", "frames 1\nexpect log \"never closed",
+                "t.scenario:2: a quoted text is not closed"}),
+    [](const ::testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
+
+TEST(ScenarioParse, SplitsWordsKeepsQuotedTextWholeAndDropsComments) {
+  const Scenario s = Scenario::parse(
+      "# heading\n"
+      "frames\t3   # three frames\n"
+      "\n"
+      "expect log \"a # is kept inside quotes\"\n"
+      "expect text Book/Label \"\"\n",
+      "words.scenario");
+  ASSERT_EQ(s.commands().size(), 3u);
+  EXPECT_EQ(s.commands()[0].line, 2);
+  EXPECT_EQ(s.commands()[0].words, (std::vector<std::string>{"frames", "3"}));
+  EXPECT_EQ(s.commands()[1].line, 4);
+  EXPECT_EQ(s.commands()[1].words, (std::vector<std::string>{"expect", "log", "a # is kept inside quotes"}));
+  EXPECT_EQ(s.commands()[2].words, (std::vector<std::string>{"expect", "text", "Book/Label", ""}));
+  EXPECT_EQ(s.fileName(), "words.scenario");
+}
+
+TEST(ScenarioParse, AMissingFileIsAScenarioError) {
+  EXPECT_THROW((void)Scenario::load(kBook / "no_such.scenario"), ScenarioError);
+}
+
+// ---------------------------------------------------------------- playing
+
+class ScenarioPlay : public enginetest::EngineTest {
+ protected:
+  ScenarioPlay() {
+    platform::ClassDB::instance().add<ScBoard>();
+    engine.setContent(std::make_shared<platform::Content>(platform::Content::load(kBook)));
+    engine.openScene("Book");
+  }
+  void play(const std::string& text) { Scenario::parse(text, "play.scenario").play(engine); }
+  // The message of the ScenarioFailure that `text` raises, or "" if none.
+  std::string failureOf(const std::string& text) {
+    try {
+      play(text);
+    } catch (const ScenarioFailure& e) {
+      return e.what();
+    }
+    return "";
+  }
+  bool catShown() { return engine.find("Book/PageCat/Cat")->activeSelf(); }
+};
+
+TEST_F(ScenarioPlay, TheBooksScenarioFileRunsToItsEnd) {
+  EXPECT_NO_THROW(Scenario::load(kBook / "play.scenario").play(engine));
+  EXPECT_EQ(engine.sceneName(), "Next");
+  EXPECT_EQ(journal(), (std::vector<std::string>{"showCat@2", "hideCat@3"}));
+}
+
+TEST_F(ScenarioPlay, FoundAndLostFireTheAnchorsBindingsInTheNextFrame) {
+  play("frames 1\nfound cat");
+  EXPECT_FALSE(catShown());  // queued only
+  play("frames 1");
+  EXPECT_TRUE(catShown());
+  EXPECT_TRUE(platform::findPageAnchor(engine, "cat")->tracked());
+  // Found again while tracked, then lost twice: each change fires once.
+  play("found cat\nframes 1\nlost cat\nlost cat\nframes 1");
+  EXPECT_FALSE(catShown());
+  EXPECT_EQ(journal(), (std::vector<std::string>{"showCat@2", "hideCat@4"}));
+  // Found and lost queued for one frame both happen, in script order.
+  play("found cat\nlost cat\nframes 1");
+  EXPECT_EQ(countOf(journal(), "showCat@5"), 1);
+  EXPECT_EQ(countOf(journal(), "hideCat@5"), 1);
+  EXPECT_FALSE(catShown());
+}
+
+TEST_F(ScenarioPlay, APoseMovesTheAnchorAndScalesItToThePageSize) {
+  play("frames 1\npose cat 1 2 3 0 90 0\nexpect position Book/PageCat 0 0 0\nframes 1");
+  EXPECT_NO_THROW(play("expect position Book/PageCat 1 2 3\n"
+                       "expect scale Book/PageCat 0.5 0.5 0.5\n"
+                       "expect rotation Book/PageCat 0 90 0 0.01\n"
+                       "expect position Book/PageCat/Cat 1 2.5 3"));
+}
+
+TEST_F(ScenarioPlay, ClicksAndCallsTakeEffectInTheNextFrame) {
+  play("frames 1\nclick Book/Go\nexpect active Book/PageCat/Cat false");
+  play("frames 1\nexpect active Book/PageCat/Cat true");
+  play("call Book/Board ScBoard hideCat\nexpect active Book/PageCat/Cat true\nframes 1");
+  EXPECT_FALSE(catShown());
+  EXPECT_EQ(journal(), (std::vector<std::string>{"showCat@2", "hideCat@3"}));
+}
+
+TEST_F(ScenarioPlay, ExpectFailuresCountsContainedFailuresAndTheirLogLines) {
+  EXPECT_NO_THROW(play("frames 1\nexpect failures 0\ncall Book/Board ScBoard crash\nexpect failures 0\nframes 1\n"
+                       "expect failures 1\n"
+                       "expect log \"null reference in ScBoard.crash: 'Missing' is empty or gone\"\n"
+                       "expect nolog \"null reference\""));
+}
+
+TEST_F(ScenarioPlay, ExpectFailuresLeavesOutFailuresFromBeforeTheScriptStarted) {
+  engine.openScene("Broken");  // its one creation step fails
+  ASSERT_EQ(engine.failureCount(), 1u);
+  EXPECT_NO_THROW(play("expect failures 0\nframes 1\ncall Board ScBoard crash\nframes 1\nexpect failures 1"));
+}
+
+TEST_F(ScenarioPlay, AnEmptyQuotedTextCanBeExpected) {
+  EXPECT_EQ(failureOf("expect text Book/Label \"\""),
+            "play.scenario:1: expected the text of 'Book/Label' to be \"\", but it is \"hi there\"");
+  engine.find("Book/Label")->getComponent<platform::TextLabel>()->setText("");
+  EXPECT_NO_THROW(play("expect text Book/Label \"\""));
+}
+
+TEST_F(ScenarioPlay, APressAndReleaseOnAnObjectReachItInTheNextFrames) {
+  play("frames 1\npointer press @Book/Pad");
+  EXPECT_TRUE(journal().empty());
+  play("frames 1\npointer release\nframes 1");
+  EXPECT_EQ(journal(), (std::vector<std::string>{"press:Book/Pad@2", "release:Book/Pad@3"}));
+  EXPECT_FALSE(engine.input().buttonHeld(platform::MouseButton::Left));
+}
+
+TEST_F(ScenarioPlay, TouchesAgeFromBeganToStationaryAndEndedOnesLeaveAfterOneFrame) {
+  struct Touch {
+    int id;
+    TouchPhase phase;
+    float x, y;
+  };
+  struct Row {
+    const char* script;
+    std::vector<Touch> seen;  // the touches of the frame just run
+  };
+  const std::vector<Row> rows{
+      {"touch down 1 10 20", {}},  // nothing runs: the last frame's input is still published
+      {"frames 1", {{1, TouchPhase::Began, 10, 20}}},
+      {"frames 1", {{1, TouchPhase::Stationary, 10, 20}}},
+      {"touch move 1 30 40\nframes 1", {{1, TouchPhase::Moved, 30, 40}}},
+      {"frames 1", {{1, TouchPhase::Stationary, 30, 40}}},
+      {"touch down 2 5 6\ntouch up 1\nframes 1", {{1, TouchPhase::Ended, 30, 40}, {2, TouchPhase::Began, 5, 6}}},
+      {"frames 1", {{2, TouchPhase::Stationary, 5, 6}}},
+      {"touch cancel 2\nframes 1", {{2, TouchPhase::Cancelled, 5, 6}}},
+      {"frames 1", {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.script);
+    play(r.script);
+    const auto& touches = engine.input().touches;
+    ASSERT_EQ(touches.size(), r.seen.size());
+    for (std::size_t i = 0; i < touches.size(); ++i) {
+      EXPECT_EQ(touches[i].id, r.seen[i].id);
+      EXPECT_EQ(touches[i].phase, r.seen[i].phase);
+      EXPECT_FLOAT_EQ(touches[i].position.x, r.seen[i].x);
+      EXPECT_FLOAT_EQ(touches[i].position.y, r.seen[i].y);
+    }
+  }
+}
+
+TEST_F(ScenarioPlay, KeysAndButtonPressesLastOneFrameHeldButtonsStay) {
+  using platform::Key;
+  using platform::MouseButton;
+  play("key space\nmouse down right\nexpect failures 0");
+  EXPECT_FALSE(engine.input().keyDown(Key::Space));
+  play("frames 1");
+  EXPECT_TRUE(engine.input().keyDown(Key::Space));
+  EXPECT_FALSE(engine.input().keyDown(Key::Escape));
+  EXPECT_TRUE(engine.input().buttonDown(MouseButton::Right));
+  EXPECT_TRUE(engine.input().buttonHeld(MouseButton::Right));
+  play("frames 1");
+  EXPECT_FALSE(engine.input().keyDown(Key::Space));
+  EXPECT_FALSE(engine.input().buttonDown(MouseButton::Right));
+  EXPECT_TRUE(engine.input().buttonHeld(MouseButton::Right));
+  play("mouse up right\npointer move 12 34\nframes 1");
+  EXPECT_FALSE(engine.input().buttonHeld(MouseButton::Right));
+  EXPECT_FLOAT_EQ(engine.input().pointer.x, 12.0f);
+  EXPECT_FLOAT_EQ(engine.input().pointer.y, 34.0f);
+}
+
+TEST_F(ScenarioPlay, SecondsRunsTheFramesThatCoverTheSpan) {
+  struct Case {
+    const char* step;
+    const char* seconds;
+    std::uint64_t frames;
+  };
+  for (const Case& c : {Case{"0.02", "0.1", 5}, Case{"0.02", "10", 500}, Case{"0.25", "1", 4},
+                        Case{"0.25", "1.1", 5}, Case{"0.5", "0.01", 1}, Case{"0.1", "0", 0}}) {
+    SCOPED_TRACE(::testing::Message() << "step " << c.step << ", seconds " << c.seconds);
+    const std::uint64_t before = engine.frame();
+    play(std::string("step ") + c.step + "\nseconds " + c.seconds);
+    EXPECT_EQ(engine.frame() - before, c.frames);
+  }
+}
+
+struct FailingScript {
+  const char* name;
+  std::string script;
+  std::string message;
+};
+
+void PrintTo(const FailingScript& c, std::ostream* os) { *os << c.name; }
+
+class ScenarioFailures : public ScenarioPlay, public ::testing::WithParamInterface<FailingScript> {};
+
+TEST_P(ScenarioFailures, StopTheScriptAtTheLineThatFailed) {
+  const std::uint64_t before = engine.frame();
+  EXPECT_EQ(failureOf(GetParam().script + "\nframes 7"), GetParam().message);
+  EXPECT_LT(engine.frame() - before, 7u);  // nothing after the failing line ran
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Expectations, ScenarioFailures,
+    ::testing::Values(
+        FailingScript{"flag", "frames 1\nfound cat\nexpect active Book/PageCat/Cat true",
+                      "play.scenario:3: expected 'Book/PageCat/Cat' to be shown, but it is hidden"},
+        FailingScript{"missing_object", "\n# nothing\nexpect active Book/Nope true",
+                      "play.scenario:3: no object 'Book/Nope' in scene 'Book'"},
+        FailingScript{"missing_page", "found dog", "play.scenario:1: no page 'dog' in scene 'Book'"},
+        FailingScript{"scene_not_catalogued", "scene Nope", "play.scenario:1: scene 'Nope' is not in the catalogue"},
+        FailingScript{"wrong_scene", "expect scene Next", "play.scenario:1: expected scene 'Next', but 'Book' is running"},
+        FailingScript{"text", "expect text Book/Label \"bye\"",
+                      "play.scenario:1: expected the text of 'Book/Label' to be \"bye\", but it is \"hi there\""},
+        FailingScript{"no_button", "click Book/Board", "play.scenario:1: object 'Book/Board' has no Button"},
+        FailingScript{"unknown_handler", "call Book/Board ScBoard nope",
+                      "play.scenario:1: class ScBoard has no handler 'nope'"},
+        FailingScript{"class_not_on_object", "call Book/Pad Button click",
+                      "play.scenario:1: object 'Book/Pad' carries no Button"},
+        FailingScript{"touch_not_down", "touch up 3", "play.scenario:1: touch 3 is not down"},
+        FailingScript{"touch_already_down", "touch down 1 0 0\ntouch down 1 5 5",
+                      "play.scenario:2: touch 1 is already down"},
+        FailingScript{"log_line", "expect log \"never written\"", "play.scenario:1: expected the log line \"never written\""},
+        FailingScript{"failure_count", "expect failures 2", "play.scenario:1: expected 2 contained failures so far, found 0"},
+        FailingScript{"position", "expect position Book 1 0 0",
+                      "play.scenario:1: expected position of 'Book' to be (1, 0, 0) within 0.0001, but it is (0, 0, 0)"}),
+    [](const ::testing::TestParamInfo<FailingScript>& info) { return std::string(info.param.name); });
+
+TEST_F(ScenarioPlay, AFailingScriptFileNamesItsFileAndLine) {
+  const fs::path file = kBook / "fails.scenario";
+  try {
+    Scenario::load(file).play(engine);
+    ADD_FAILURE() << "the script ran to its end";
+  } catch (const ScenarioFailure& e) {
+    EXPECT_EQ(std::string(e.what()),
+              file.string() + ":4: expected 'Book/PageCat/Cat' to be hidden, but it is shown");
+  }
+  EXPECT_EQ(engine.frame(), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Writes the scenes of the fruits and the vegetables books and their tours.
+
+    content/scenes/Fruits.json                  the fruits book's scene
+    content/scenes/Veggies.json                 the vegetables book's scene
+    content/scenarios/Fruits-tour.scenario      checks the book's motion, then
+    content/scenarios/Veggies-tour.scenario     finds and loses every page
+
+Scene layout (the same for both books; BOARD is FruitsAD or VeggiesAD):
+
+    Boards              BOARD, every slot filled; `te` is the TransformExtend on Boy
+    Magic               the book's one sparkle effect (hidden)
+    Boy                 the book's character (hidden), carrying the book's
+                        TransformExtend: every page shown starts its motion
+    Pages/<Model>       one page anchor per item, page name "<Model>"; found
+                        calls the item's show handler on BOARD, lost its hide
+                        handler
+    Pages/<Model>/<Model>      the item's model (hidden)
+    Pages/<Model>/<Model>Talk  the item's talk object (hidden)
+
+Run from anywhere: python3 tools/make_produce.py [--content DIR]
+"""
+
+import argparse
+import json
+import pathlib
+
+from navigation import home_objects, home_tour_lines
+
+# Model slot and handler stem, in page order. The talk slot is the model slot
+# followed by "Talk"; the handlers are the stem followed by A (show) and D
+# (hide). Only the blackcurrant's stem differs from its slot.
+FRUITS = """
+BlackCurrant:Blackcurrant Blueberry Cherry Coconut Apricot Kiwi Watermelon Plum Mango Avocado
+Orange Pomegranate Grapes Pineapple Grapefruit Papya Peach Apple Strawberry Banana Pear Raspberry
+Guava Dates DragonFruit Lychee Fig PassionFruit
+"""
+
+VEGGIES = """
+Artichoke Beetroot BitterMelon Broccoli Cabbage Capsicum Carrot Cauliflower Celery ChiliPepper
+Corn Cucumber Eggplant Fennel Garlic Ginger LadyFinger Leek Mushroom Onion Parsnip Potato Pumpkin
+Radicchio Radish SweetPotato Tomato Turnip Zucchini
+"""
+
+
+class Book:
+    def __init__(self, scene, board, items, boy, motion, checks, pair):
+        self.scene = scene      # catalogue name, also the file stem
+        self.board = board      # switchboard class
+        self.items = [tuple(w.split(":")) if ":" in w else (w, w) for w in items.split()]
+        self.boy = boy          # the character's authored pose
+        self.motion = motion    # the TransformExtend's tuning
+        self.checks = checks    # (frames to run, [expectations]) after the first page is found
+        self.pair = pair        # two items shown at once in the tour
+
+
+# The fruits book's character walks in, grows to full size and keeps swaying
+# its head between straight ahead and 20 degrees to the side.
+#
+# At 60 frames per second, with the first page found in frame 1: the sway
+# reaches 20 degrees in frame 30 and rests until frame 60, comes back to 0 by
+# frame 90 and rests until frame 120. The walk (0.15 at 0.15 per second) ends
+# in frame 60, the growth (0.4 at 0.8 per second) by frame 31.
+FRUITS_BOOK = Book(
+    scene="Fruits", board="FruitsAD", items=FRUITS,
+    boy={"position": [-0.3, 0, 0.2], "scale": [0.6, 0.6, 0.6]},
+    motion={
+        "positionTarget": [-0.15, 0, 0.2], "rotationTarget": [0, 20, 0], "scaleTarget": [1, 1, 1],
+        "positionSpeed": 0.15, "rotationSpeed": 40, "scaleSpeed": [0.8, 0.8, 0.8],
+        "loopRotation": True, "loopRotationInterval": 0.5,
+    },
+    checks=[(44, ["# Frame 45: the sway rests at 20 degrees.",
+                  "expect rotation Boy 0 20 0 0.01"]),
+            (60, ["# Frame 105: back at 0 and resting; the walk and the growth are done.",
+                  "expect rotation Boy 0 0 0 0.01",
+                  "expect position Boy -0.15 0 0.2",
+                  "expect scale Boy 1 1 1"])],
+    pair=("Cherry", "Kiwi"))
+
+# The vegetables book's character turns to face the reader, grows, and keeps
+# hopping: up by 0.05 and down again, resting a quarter second at each end.
+#
+# At 60 frames per second, with the first page found in frame 1: the hop
+# (0.05 at 0.1 per second) reaches the top in frame 30 and rests until frame
+# 45, is back down in frame 75 and rests until frame 90. The turn (30 degrees
+# at 60 per second) ends in frame 30, the growth by frame 31.
+VEGGIES_BOOK = Book(
+    scene="Veggies", board="VeggiesAD", items=VEGGIES,
+    boy={"position": [0.3, 0, 0.2], "rotation": [0, 330, 0], "scale": [0.6, 0.6, 0.6]},
+    motion={
+        "positionTarget": [0.3, 0.05, 0.2], "rotationTarget": [0, 0, 0], "scaleTarget": [1, 1, 1],
+        "positionSpeed": 0.1, "rotationSpeed": 60, "scaleSpeed": [0.8, 0.8, 0.8],
+        "loopPosition": True, "loopPositionInterval": 0.25,
+    },
+    checks=[(39, ["# Frame 40: resting at the top of the hop; turned and grown.",
+                  "expect position Boy 0.3 0.05 0.2",
+                  "expect rotation Boy 0 0 0 0.01",
+                  "expect scale Boy 1 1 1"]),
+            (40, ["# Frame 80: back down, resting before the next hop.",
+                  "expect position Boy 0.3 0 0.2"])],
+    pair=("Garlic", "Onion"))
+
+BOOKS = (FRUITS_BOOK, VEGGIES_BOOK)
+
+
+def call(board, handler):
+    return {"object": "Boards", "class": board, "handler": handler}
+
+
+def hidden(name):
+    return {"name": name, "active": False}
+
+
+def anchor(book, model, stem):
+    return {
+        "name": model,
+        "components": [{"class": "PageAnchor", "fields": {
+            "page": model,
+            "size": 0.2,
+            "onFound": [call(book.board, stem + "A")],
+            "onLost": [call(book.board, stem + "D")],
+        }}],
+        "children": [hidden(model), hidden(model + "Talk")],
+    }
+
+
+def slot_paths(book):
+    """The board's slots with their objects, in declaration order."""
+    fields = {}
+    for model, _ in book.items:
+        fields[model] = f"Pages/{model}/{model}"
+    for model, _ in book.items:
+        fields[model + "Talk"] = f"Pages/{model}/{model}Talk"
+    fields.update({"Magic": "Magic", "Boy": "Boy", "te": "Boy"})
+    return fields
+
+
+def scene(book):
+    boy = {"name": "Boy", "active": False, **book.boy,
+           "components": [{"class": "TransformExtend", "fields": book.motion}]}
+    return {"objects": [
+        {"name": "Boards", "components": [{"class": book.board, "fields": slot_paths(book)}]},
+        hidden("Magic"),
+        boy,
+        {"name": "Pages", "children": [anchor(book, model, stem) for model, stem in book.items]},
+        home_objects(),
+    ]}
+
+
+def page_objects(model):
+    return f"Pages/{model}/{model}", f"Pages/{model}/{model}Talk"
+
+
+def expect_page(model, shown):
+    value = "true" if shown else "false"
+    model_path, talk_path = page_objects(model)
+    return [f"expect active {model_path} {value}", "expect active Boy " + value,
+            f"expect active {talk_path} {value}", "expect active Magic " + value]
+
+
+def tour(book):
+    first = book.items[0][0]
+    lines = [f"# The {book.scene} book: the character's motion on the first page, then",
+             "# every page found and lost in turn.",
+             "# Written by tools/make_produce.py; edit the script, not this file.",
+             "",
+             f"found {first}", "frames 1"]
+    lines += expect_page(first, True)
+    for frames, expectations in book.checks:
+        lines += [f"frames {frames}"] + expectations
+    # Hiding the page leaves the character where its motion took it.
+    lines += [f"lost {first}", "frames 1"] + expect_page(first, False)
+    lines += ["# The character stays where the motion took it.", book.checks[-1][1][-1], ""]
+
+    for model, _ in book.items:
+        lines += [f"found {model}", "frames 1"] + expect_page(model, True)
+        lines += [f"lost {model}", "frames 1"] + expect_page(model, False) + [""]
+
+    one, other = book.pair
+    lines += ["# Two pages at once: losing one switches the shared character and",
+              "# sparkle effect off, and the other page's own objects stay shown.",
+              f"found {one}", f"found {other}", "frames 1", f"lost {one}", "frames 1",
+              "expect active Boy false", "expect active Magic false"]
+    lines += [f"expect active {path} true" for path in page_objects(other)]
+    lines += [f"expect active {path} false" for path in page_objects(one)]
+    lines += [f"lost {other}", "frames 1", "", "expect failures 0"]
+    lines += home_tour_lines()
+    return "\n".join(lines) + "\n"
+
+
+def main():
+    here = pathlib.Path(__file__).resolve().parent
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--content", type=pathlib.Path, default=here.parent / "content",
+                        help="content folder to write into")
+    args = parser.parse_args()
+
+    for book in BOOKS:
+        scene_file = args.content / "scenes" / f"{book.scene}.json"
+        tour_file = args.content / "scenarios" / f"{book.scene}-tour.scenario"
+        scene_file.parent.mkdir(parents=True, exist_ok=True)
+        tour_file.parent.mkdir(parents=True, exist_ok=True)
+        scene_file.write_text(json.dumps(scene(book), indent=2) + "\n")
+        tour_file.write_text(tour(book))
+        print(f"wrote {scene_file} and {tour_file}")
+
+
+if __name__ == "__main__":
+    assert len(FRUITS_BOOK.items) == 28 and len(VEGGIES_BOOK.items) == 29
+    main()
