@@ -1,9 +1,9 @@
 #pragma once
 // Mouse control of a camera for looking at a scene on a desktop: hold the
 // left button to turn, the right to slide sideways and up or down, the
-// middle to move forwards or backwards. Each frame moves by an amount that
-// grows with how far the pointer now is from where the button went down, so
-// holding the pointer away keeps the object moving.
+// middle to move forwards or backwards. Each frame's move is proportional to
+// the pointer's offset from where it was at the button's press, so a pointer
+// held off that point keeps the object going.
 #include "platform/classdb.hpp"
 #include "platform/component.hpp"
 #include "platform/math.hpp"

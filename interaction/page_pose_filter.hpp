@@ -8,8 +8,8 @@
 //   - ignores it when every position axis is trasMax or more away (and the
 //     rotation gate stays shut): a bad frame, the content holds still;
 //   - otherwise moves the whole filtered pose lerpT of the way towards it.
-// The rotation gate opens only when all three Euler angles differ by more
-// than rotMin and at least one by less than rotMax. The filtered pose is then
+// The rotation gate opens only if every Euler angle is off by over rotMin
+// while some angle stays under rotMax. The filtered pose is then
 // written back into the anchor, so the content is drawn there.
 //
 // Angles are compared per axis, each brought into (-90, 270] first. The

@@ -4,9 +4,8 @@
 // Pressing a model that carries onClickForScaling makes it the scaling
 // target, one for the whole app. CSharpscaling watches the touches: when a
 // second finger comes down it remembers the finger distance and the target's
-// local scale, and while both fingers stay down it scales the target by the
-// ratio of the current distance to the remembered one, on all three axes
-// alike. The ratio is always taken against the remembered start, so a pinch
+// local scale; as long as both remain, the target's scale is the remembered
+// scale times (distance now / remembered distance), the same on every axis. The ratio is always taken against the remembered start, so a pinch
 // that returns to its starting distance restores the starting scale exactly.
 #include "platform/classdb.hpp"
 #include "platform/component.hpp"

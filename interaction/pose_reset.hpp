@@ -1,5 +1,5 @@
 #pragma once
-// Putting a model back to the pose it had when it first came into play.
+// Restoring a model's starting pose, taken the first time it is shown.
 #include "platform/classdb.hpp"
 #include "platform/component.hpp"
 #include "platform/math.hpp"

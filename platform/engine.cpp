@@ -114,6 +114,10 @@ void Engine::step(float dt) {
   deltaTime_ = dt;
   for (EngineObserver* o : observers_) o->onFrame(frame_, time_);
 
+  // 0. components of a scene that has just taken over (and any shown since
+  // the last pass) start before input and page events can reach them.
+  startPhase();
+
   // 1. input
   input_ = nextInput_;
   nextInput_.down = {};

@@ -3,12 +3,13 @@
 // components.
 //
 // One frame, in order:
+//   0. start      scene-start steps of components waiting to start (a scene
+//                 that has just taken over starts here, before any event)
 //   1. input      the backend's input for this frame is published; press and
 //                 release reports and queued actions (clicks, direct calls) run
 //   2. tracker    the page tracker writes raw poses into page anchors and
 //                 raises found and lost events
-//   3. start      scene-start steps of components that are active and have
-//                 not started yet
+//   3. start      scene-start steps of components shown since phase 0
 //   4. tick       frame ticks of started components on active objects
 //   5. routines   timed routines whose wait is over take their next step
 //   6. removals   objects removed during the frame end, children included

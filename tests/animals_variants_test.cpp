@@ -407,7 +407,8 @@ TEST_P(VariantScenes, ShareEachGroupsFirstMemberWithItsPageAndPutTheGroupOnThatP
     for (const HandlerCase& c : handlerCases()) {
       if (c.group != group) continue;
       if (!c.memberHandler) {
-        ASSERT_EQ(anchor->onLost.bindings().size(), 2u);
+        // After the page's own hide handler (and before the lost cue).
+        ASSERT_GE(anchor->onLost.bindings().size(), 2u);
         EXPECT_EQ(anchor->onLost.bindings()[1].component, &switcher);
         EXPECT_EQ(anchor->onLost.bindings()[1].handler->name, c.handler);
         continue;

@@ -54,11 +54,10 @@ class EngineObjects : public enginetest::EngineTest {
 // ---------------------------------------------------------------- removal
 
 TEST_F(EngineObjects, ARemovedObjectAndItsChildrenStayUntilTheEndOfTheFrame) {
-  SceneObject& remover = make("Remover");
+  make("Stay");
   SceneObject& doomed = make("Doomed");
   SceneObject& child = make("Child", &doomed);
   auto& holder = engine.addComponent<ObHolder>(child);
-  engine.addComponent<ObHolder>(remover);
   engine.step();
   const ObjectRef doomedRef(&doomed), childRef(&child);
 

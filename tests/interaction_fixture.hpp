@@ -83,9 +83,9 @@ class EngineTest : public ::testing::Test {
     return *static_cast<T*>(f->address(&c));
   }
 
-  int errorLines() const {
+  int errorLines() {
     int n = 0;
-    for (const auto& e : const_cast<platform::Engine&>(engine).log().entries())
+    for (const auto& e : engine.log().entries())
       n += e.level == platform::LogLevel::Error ? 1 : 0;
     return n;
   }

@@ -196,6 +196,18 @@ TEST_F(ScenarioPlay, ClicksAndCallsTakeEffectInTheNextFrame) {
   EXPECT_EQ(journal(), (std::vector<std::string>{"showCat@2", "hideCat@3"}));
 }
 
+TEST_F(ScenarioPlay, CallReachesTheFirstComponentOfTheClassJustAsABindingDoes) {
+  const auto shown = [this](const char* path) { return engine.find(path)->activeSelf(); };
+  play("frames 1\ncall Book/Twins ScBoard showCat\nframes 1");
+  EXPECT_TRUE(shown("Book/Twins/One"));
+  EXPECT_FALSE(shown("Book/Twins/Two"));
+  play("call Book/Twins ScBoard hideCat\nframes 1");
+  EXPECT_FALSE(shown("Book/Twins/One"));
+  play("click Book/TwinsGo\nframes 1");  // a binding from the scene data to the same class
+  EXPECT_TRUE(shown("Book/Twins/One"));
+  EXPECT_FALSE(shown("Book/Twins/Two"));
+}
+
 TEST_F(ScenarioPlay, ExpectFailuresCountsContainedFailuresAndTheirLogLines) {
   EXPECT_NO_THROW(play("frames 1\nexpect failures 0\ncall Book/Board ScBoard crash\nexpect failures 0\nframes 1\n"
                        "expect failures 1\n"

@@ -45,7 +45,7 @@ import argparse
 import json
 import pathlib
 
-from navigation import home_objects, home_tour_lines
+from book_parts import home_objects, home_tour_lines, with_cues
 
 MODELS = """
 AfricanElephant Bat Beagle Camel CaneCorso CapeBuffalo Cat CelticWolfhound Chick
@@ -236,7 +236,7 @@ def main():
 
     scene_file = args.content / "scenes" / "Age3to6.json"
     scene_file.parent.mkdir(parents=True, exist_ok=True)
-    scene_file.write_text(json.dumps(scene(), indent=2) + "\n")
+    scene_file.write_text(json.dumps(with_cues(scene()), indent=2) + "\n")
     written = [str(scene_file)]
     for name in SCENES:
         tour_file = args.content / "scenarios" / f"{name}-tour.scenario"

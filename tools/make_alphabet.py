@@ -35,7 +35,7 @@ import argparse
 import json
 import pathlib
 
-from navigation import home_objects, home_tour_lines
+from book_parts import home_objects, home_tour_lines, with_cues
 
 # Letter, item, ActivationController show and hide, UI open and close.
 LETTERS = """
@@ -301,7 +301,7 @@ def main():
     tour_file = args.content / "scenarios" / "AlphabetLeafwise-tour.scenario"
     scene_file.parent.mkdir(parents=True, exist_ok=True)
     tour_file.parent.mkdir(parents=True, exist_ok=True)
-    scene_file.write_text(json.dumps(scene(), indent=2) + "\n")
+    scene_file.write_text(json.dumps(with_cues(scene()), indent=2) + "\n")
     tour_file.write_text(tour())
     print(f"wrote {scene_file} and {tour_file}")
 

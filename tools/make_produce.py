@@ -25,7 +25,7 @@ import argparse
 import json
 import pathlib
 
-from navigation import home_objects, home_tour_lines
+from book_parts import home_objects, home_tour_lines, with_cues
 
 # Model slot and handler stem, in page order. The talk slot is the model slot
 # followed by "Talk"; the handlers are the stem followed by A (show) and D
@@ -200,7 +200,7 @@ def main():
         tour_file = args.content / "scenarios" / f"{book.scene}-tour.scenario"
         scene_file.parent.mkdir(parents=True, exist_ok=True)
         tour_file.parent.mkdir(parents=True, exist_ok=True)
-        scene_file.write_text(json.dumps(scene(book), indent=2) + "\n")
+        scene_file.write_text(json.dumps(with_cues(scene(book)), indent=2) + "\n")
         tour_file.write_text(tour(book))
         print(f"wrote {scene_file} and {tour_file}")
 
