@@ -1,9 +1,9 @@
 #pragma once
-// Mouse control of a camera for looking at a scene on a desktop: hold the
-// left button to turn, the right to slide sideways and up or down, the
-// middle to move forwards or backwards. Each frame's move is proportional to
-// the pointer's offset from where it was at the button's press, so a pointer
-// held off that point keeps the object going.
+// Desktop viewing: three mouse buttons steer the object (meant to be a
+// camera). Left turns it, right pans it, middle dollies it in and out. Every
+// frame it moves by an amount that grows with the pointer's distance from the
+// spot where the button went down; keep the pointer away from that spot and
+// the motion goes on.
 #include "platform/classdb.hpp"
 #include "platform/component.hpp"
 #include "platform/math.hpp"

@@ -1,12 +1,14 @@
 #pragma once
 // Pinch scaling of the model last pressed.
 //
-// Pressing a model that carries onClickForScaling makes it the scaling
-// target, one for the whole app. CSharpscaling watches the touches: when a
-// second finger comes down it remembers the finger distance and the target's
-// local scale; as long as both remain, the target's scale is the remembered
-// scale times (distance now / remembered distance), the same on every axis. The ratio is always taken against the remembered start, so a pinch
-// that returns to its starting distance restores the starting scale exactly.
+// A press on a model carrying onClickForScaling picks it as the one target
+// the whole app scales. CSharpscaling reads the touches every frame. At the
+// moment a second finger lands it notes how far apart the two fingers are and
+// the target's local scale; from then on, while both fingers stay, it sets
+// the target to that noted scale times (current spread / noted spread), alike
+// on all three axes. Because the factor always refers back to the noted
+// start, bringing the fingers back to their first spread gives back exactly
+// the first scale.
 #include "platform/classdb.hpp"
 #include "platform/component.hpp"
 #include "platform/math.hpp"

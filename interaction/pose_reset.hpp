@@ -1,5 +1,6 @@
 #pragma once
-// Restoring a model's starting pose, taken the first time it is shown.
+// Putting a model back where it began: its pose is noted once, when it is
+// first shown, and a reset restores it.
 #include "platform/classdb.hpp"
 #include "platform/component.hpp"
 #include "platform/math.hpp"

@@ -195,15 +195,22 @@ SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
   return o;
 }
 
-Component& Engine::attach(SceneObject& object, const ClassInfo& info) {
+Component& Engine::attach(SceneObject& object, const ClassInfo& info, bool withRequired) {
   // Components the class requires and the object lacks go on first.
-  for (const ClassRequirement& r : info.required)
-    if (!r.present(object)) attach(object, *r.info);
+  if (withRequired)
+    for (const ClassRequirement& r : info.required)
+      if (!r.present(object)) attach(object, *r.info);
   std::unique_ptr<Component> c = info.create();
   c->object_ = &object;
   c->info_ = &info;
   object.components_.push_back(std::move(c));
   return *object.components_.back();
+}
+
+void Engine::attachRequired(SceneObject& object) {
+  for (std::size_t i = 0; i < object.components_.size(); ++i)
+    for (const ClassRequirement& r : object.components_[i]->info_->required)
+      if (!r.present(object)) attach(object, *r.info);
 }
 
 Component& Engine::addComponent(SceneObject& object, const ClassInfo& info) {

@@ -212,7 +212,9 @@ class Engine {
   struct RoutineRun;
 
   SceneObject& allocate(std::string name, SceneObject* parent, int scene);
-  Component& attach(SceneObject& object, const ClassInfo& info);
+  Component& attach(SceneObject& object, const ClassInfo& info, bool withRequired = true);
+  // Adds the components that those on `object` require and it lacks.
+  void attachRequired(SceneObject& object);
   void discard(const std::vector<SceneObject*>& stagedRoots);
   void collect(SceneObject* object, std::vector<SceneObject*>& out);
   void runCreation(Component& c);

@@ -150,7 +150,9 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
       if (!info) fail(place, fmt::format("unknown class '{}'", cls));
       for (const auto& [key, value] : cn.items())
         if (key != "class" && key != "fields") fail(place, fmt::format("component {}: unknown key '{}'", cls, key));
-      Component& c = engine_.attach(o, *info);
+      // Required companions are added once all listed components are on,
+      // so a companion the scene data lists itself is not added twice.
+      Component& c = engine_.attach(o, *info, false);
       if (!cn.contains("fields")) continue;
       if (!cn["fields"].is_object()) fail(place, fmt::format("component {}: 'fields' must be an object", cls));
       for (const auto& [fname, fvalue] : cn["fields"].items()) {
@@ -161,6 +163,7 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
         pending_.push_back({&c, f, &fvalue, fplace});
       }
     }
+    engine_.attachRequired(o);
   }
   if (node.contains("children")) {
     if (!node["children"].is_array()) fail(place, "'children' must be a list");

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/camera.hpp"
 #include "platform/classdb.hpp"
 #include "platform/content.hpp"
 #include "platform/engine.hpp"
@@ -490,6 +491,37 @@ TEST_F(SceneData, TemplateProblemsAreLoggedOrThrownAndAddNothing) {
   EXPECT_THROW(engine.instantiate(nullptr), platform::NullReference);
   EXPECT_EQ(engine.roots(), roots);
   EXPECT_EQ(engine.objectCount(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A class that needs a MeshView beside it, as a drawn model does.
+class NeedsMesh : public platform::Component {
+  ARBOOK_CLASS(NeedsMesh)
+};
+void NeedsMesh::bind(platform::ClassBuilder<NeedsMesh>& b) { b.requireComponent<platform::MeshView>(); }
+
+class RequiredComponents : public enginetest::EngineTest {
+ protected:
+  RequiredComponents() { platform::ClassDB::instance().add<NeedsMesh>(); }
+  std::size_t meshViews(const std::string& path) {
+    std::size_t n = 0;
+    for (const auto& c : engine.find(path)->components()) n += dynamic_cast<platform::MeshView*>(c.get()) != nullptr;
+    return n;
+  }
+};
+
+TEST_F(RequiredComponents, AreAddedOnceWhereverTheSceneListsThemAndKeepTheirFields) {
+  openScenes({{"s", R"({"objects": [
+      {"name": "Before", "components": [{"class": "MeshView", "fields": {"mesh": "cat"}}, {"class": "NeedsMesh"}]},
+      {"name": "After", "components": [{"class": "NeedsMesh"}, {"class": "MeshView", "fields": {"mesh": "dog"}}]},
+      {"name": "Missing", "components": [{"class": "NeedsMesh"}]}]})"}});
+  EXPECT_EQ(meshViews("Before"), 1u);
+  EXPECT_EQ(meshViews("After"), 1u);
+  EXPECT_EQ(meshViews("Missing"), 1u);
+  EXPECT_EQ(engine.find("After")->getComponent<platform::MeshView>()->mesh, "dog");
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ import argparse
 import json
 import pathlib
 
+from book_parts import home_objects, home_tour_lines, with_cues
+
 MODELS = """
 AfricanElephant Bat Beagle Camel CaneCorso CapeBuffalo Cat CelticWolfhound Chick ComodoDragon
 DomesticPig DomesticSheep GoliathSpider GreenLizard HellenicHound Horse Leopard LonghornCattle MudPig
@@ -156,6 +158,7 @@ def scene():
             group("ResetButtons", [reset_button(r) for r in resets()]),
             group("SoundControls", [hidden(s) for s in SOUNDS]),
         ]),
+        home_objects(),
     ]}
 
 
@@ -174,6 +177,7 @@ def tour():
                   f"expect active {path} false", "expect active Magic false",
                   ""]
     lines.append("expect failures 0")
+    lines += home_tour_lines()
     return "\n".join(lines) + "\n"
 
 
@@ -188,7 +192,7 @@ def main():
     tour_file = args.content / "scenarios" / "Leafwise-tour.scenario"
     scene_file.parent.mkdir(parents=True, exist_ok=True)
     tour_file.parent.mkdir(parents=True, exist_ok=True)
-    scene_file.write_text(json.dumps(scene(), indent=2) + "\n")
+    scene_file.write_text(json.dumps(with_cues(scene()), indent=2) + "\n")
     tour_file.write_text(tour())
     print(f"wrote {scene_file} and {tour_file}")
 
