@@ -208,9 +208,18 @@ Component& Engine::attach(SceneObject& object, const ClassInfo& info, bool withR
 }
 
 void Engine::attachRequired(SceneObject& object) {
-  for (std::size_t i = 0; i < object.components_.size(); ++i)
-    for (const ClassRequirement& r : object.components_[i]->info_->required)
-      if (!r.present(object)) attach(object, *r.info);
+  auto& list = object.components_;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    for (const ClassRequirement& r : list[i]->info_->required) {
+      if (r.present(object)) continue;
+      // Just before the component that needs it, as if it had been listed there.
+      std::unique_ptr<Component> c = r.info->create();
+      c->object_ = &object;
+      c->info_ = r.info;
+      list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), std::move(c));
+      ++i;
+    }
+  }
 }
 
 Component& Engine::addComponent(SceneObject& object, const ClassInfo& info) {
