@@ -34,12 +34,14 @@ ClassDB& ClassDB::instance() {
 }
 
 const ClassInfo* ClassDB::find(std::string_view name) const {
+  std::lock_guard lock(mutex_);
   auto it = classes_.find(name);
   return it == classes_.end() ? nullptr : it->second.get();
 }
 
 std::vector<std::string> ClassDB::names() const {
   std::vector<std::string> out;
+  std::lock_guard lock(mutex_);
   for (const auto& [name, info] : classes_) out.push_back(name);
   return out;
 }

@@ -16,6 +16,7 @@
 //   }
 #include <functional>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <nlohmann/json_fwd.hpp>
 #include <stdexcept>
@@ -238,6 +239,9 @@ class ClassDB {
 
   template <class T>
   const ClassInfo& add() {
+    // Registration may nest (a class naming a companion registers it) and may
+    // run while a background load looks classes up: one recursive lock.
+    std::lock_guard lock(mutex_);
     if (const ClassInfo* existing = find(T::kClassName)) return *existing;
     auto info = std::make_unique<ClassInfo>();
     info->name = std::string(T::kClassName);
@@ -258,6 +262,7 @@ class ClassDB {
 
  private:
   std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
+  mutable std::recursive_mutex mutex_;
 };
 
 template <class T>

@@ -108,6 +108,11 @@ std::size_t Engine::objectCount() const {
 void Engine::step() { step(fixedStep_); }
 
 void Engine::step(float dt) {
+  struct InFrame {
+    bool& flag;
+    explicit InFrame(bool& f) : flag(f) { flag = true; }
+    ~InFrame() { flag = false; }
+  } inFrame(inFrame_);
   ++frame_;
   if (!firstFrame_) time_ += deltaTime_;
   firstFrame_ = false;
@@ -440,6 +445,16 @@ bool Engine::switchScene(std::string_view name) {
 }
 
 void Engine::openScene(std::string_view name) {
+  // From inside a frame (a handler, a tick, a routine) the old scene must not
+  // end under the running code: the switch waits for the end of the frame.
+  if (inFrame_) {
+    switchScene(name);
+    return;
+  }
+  openSceneNow(name);
+}
+
+void Engine::openSceneNow(std::string_view name) {
   if (!content_) throw LoadError("no content folder is loaded");
   const int id = nextSceneId_++;
   std::vector<SceneObject*> roots = SceneBuilder(*this, *content_, id).build(std::string(name));
@@ -545,7 +560,7 @@ void Engine::switchPhase() {
   if (requestedScene_.empty()) return;
   const std::string name = std::exchange(requestedScene_, {});
   try {
-    openScene(name);
+    openSceneNow(name);
   } catch (const LoadError& e) {
     log_.error(e.what());
   }

@@ -135,7 +135,8 @@ class Engine {
   const Content* content() const { return content_.get(); }
   const std::string& sceneName() const { return sceneName_; }
   // Loads a scene right away, replacing the current one (start-up, tests).
-  // Throws LoadError if the scene data is bad; then nothing changes.
+  // Throws LoadError if the scene data is bad; then nothing changes. Called
+  // during a frame it waits for the frame's end, like switchScene.
   void openScene(std::string_view name);
   // Switches to a scene at the end of this frame. A name the catalogue does
   // not hold is reported to the log and changes nothing; returns false then.
@@ -222,6 +223,7 @@ class Engine {
   void tickPhase();
   void routinePhase();
   void removalPhase();
+  void openSceneNow(std::string_view name);
   void loadingPhase();
   void switchPhase();
   void destroyObjects(const std::vector<SceneObject*>& subtreeRoots);
@@ -240,6 +242,7 @@ class Engine {
   float deltaTime_ = 0.0f;
   float fixedStep_ = 1.0f / 60.0f;
   bool firstFrame_ = true;
+  bool inFrame_ = false;
 
   InputState input_;
   InputState nextInput_;

@@ -193,6 +193,8 @@ Scenario Scenario::parse(const std::string& text, const std::string& fileName) {
         matched = true;
         break;
       }
+      if (words[0] == "seconds" && num(words[1]) < 0.0f)
+        throw ScenarioError(fmt::format("{}:{}: 'seconds' takes a span of 0 or more", fileName, no));
       if (words[0] == "step" && num(words[1]) <= 0.0f)
         throw ScenarioError(fmt::format("{}:{}: the step must be above 0 seconds", fileName, no));
       // `pose` takes 4 or 7 words, not 5 or 6.
@@ -437,8 +439,10 @@ void Scenario::run(Engine& engine, const ScenarioCommand& c, std::size_t failure
       float err = 0.0f;
       if (what == "rotation") {
         // Compare rotations, not angle triples: (90, 90, 0) and (90, 0, 270) are one rotation.
-        const float d = std::min(1.0f, std::fabs(glm::dot(o.rotation(), quatFromEuler(want))));
-        err = 2.0f * std::acos(d) * kRadToDeg;
+        // In double precision, so that small gaps are not lost to rounding.
+        const glm::dquat a(o.rotation()), b(quatFromEuler(want));
+        const double d = std::min(1.0, std::fabs(glm::dot(glm::normalize(a), glm::normalize(b))));
+        err = static_cast<float>(2.0 * std::acos(d) * 57.29577951308232);
       } else {
         for (int i = 0; i < 3; ++i) err = std::max(err, std::fabs(is[i] - want[i]));
       }

@@ -1,8 +1,11 @@
 #include "shell/panels.hpp"
 
+#include <cstddef>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "books/animals/switchboard.hpp"
@@ -27,13 +30,12 @@ struct Panels;
 template <>
 struct Panels<BooksActivation> {
   using B = BooksActivation;
-  static const SlotTable<B>& slots() {
-    static const SlotTable<B> t({{"FirstEdition", &B::FirstEdition},
-                                 {"SecondEdition", &B::SecondEdition},
-                                 {"warning", &B::warning},
-                                 {"BooksPanel", &B::BooksPanel},
-                                 {"MainHome", &B::MainHome}});
-    return t;
+  static SlotTable<B> slots() {
+    return SlotTable<B>({{"FirstEdition", &B::FirstEdition},
+                         {"SecondEdition", &B::SecondEdition},
+                         {"warning", &B::warning},
+                         {"BooksPanel", &B::BooksPanel},
+                         {"MainHome", &B::MainHome}});
   }
   // Choosing an edition always raises the warning; going back to the books
   // panel leaves it as it is.
@@ -47,12 +49,11 @@ struct Panels<BooksActivation> {
 template <>
 struct Panels<Backtomenu> {
   using B = Backtomenu;
-  static const SlotTable<B>& slots() {
-    static const SlotTable<B> t({{"HideThis", &B::HideThis},
-                                 {"ActiveSubjectMenu", &B::ActiveSubjectMenu},
-                                 {"Reading", &B::Reading},
-                                 {"Blocker", &B::Blocker}});
-    return t;
+  static SlotTable<B> slots() {
+    return SlotTable<B>({{"HideThis", &B::HideThis},
+                         {"ActiveSubjectMenu", &B::ActiveSubjectMenu},
+                         {"Reading", &B::Reading},
+                         {"Blocker", &B::Blocker}});
   }
   // Menu and AnimalsAudio differ only in what they do with Reading.
   static constexpr PanelHandler<B> handlers[] = {
@@ -66,10 +67,7 @@ struct Panels<Backtomenu> {
 template <>
 struct Panels<warning> {
   using B = warning;
-  static const SlotTable<B>& slots() {
-    static const SlotTable<B> t({{"War", &B::War}, {"Home", &B::Home}});
-    return t;
-  }
+  static SlotTable<B> slots() { return SlotTable<B>({{"War", &B::War}, {"Home", &B::Home}}); }
   static constexpr PanelHandler<B> handlers[] = {
       {"warningg", &B::warningg, "-War"},
       {"HomeButton", &B::HomeButton, "+Home"},
@@ -79,10 +77,7 @@ struct Panels<warning> {
 template <>
 struct Panels<ContactUs> {
   using B = ContactUs;
-  static const SlotTable<B>& slots() {
-    static const SlotTable<B> t({{"ContactUsPanel", &B::ContactUsPanel}});
-    return t;
-  }
+  static SlotTable<B> slots() { return SlotTable<B>({{"ContactUsPanel", &B::ContactUsPanel}}); }
   static constexpr PanelHandler<B> handlers[] = {
       {"AContactUs", &B::AContactUs, "+ContactUsPanel"},
       {"DContactUs", &B::DContactUs, "-ContactUsPanel"},
@@ -92,10 +87,7 @@ struct Panels<ContactUs> {
 template <>
 struct Panels<HideInstructions> {
   using B = HideInstructions;
-  static const SlotTable<B>& slots() {
-    static const SlotTable<B> t({{"Inst", &B::Inst}});
-    return t;
-  }
+  static SlotTable<B> slots() { return SlotTable<B>({{"Inst", &B::Inst}}); }
   static constexpr PanelHandler<B> handlers[] = {
       {"ActiveIns", &B::ActiveIns, "+Inst"},
       {"HideIns", &B::HideIns, "-Inst"},
@@ -104,72 +96,66 @@ struct Panels<HideInstructions> {
 
 // ---------------------------------------------------------------- the rule
 
-template <class Board>
-struct ResolvedHandler {
-  void (Board::*call)();
-  WriteList<Board> writes;
-};
-
 // Every handler's writes as member pointers, worked out when the class is
-// registered, so that a call walks a short list and looks nothing up by name.
+// registered, so that a call runs its own entry (its place found when the
+// code compiles, below) and looks nothing up by name.
 template <class Board>
-std::vector<ResolvedHandler<Board>>& resolved() {
-  static std::vector<ResolvedHandler<Board>> handlers;
-  return handlers;
-}
-
-template <class Board>
-void bindPanels(platform::ClassBuilder<Board>& b) {
-  const SlotTable<Board>& slots = Panels<Board>::slots();
-  slots.bind(b);
-  std::vector<ResolvedHandler<Board>>& out = resolved<Board>();
-  out.clear();
-  for (const PanelHandler<Board>& h : Panels<Board>::handlers) {
-    b.handler(std::string(h.name), h.call);
-    ResolvedHandler<Board> r{h.call, {}};
-    for (std::string_view w : splitNames(h.writes)) {
-      if (w.size() < 2 || (w.front() != '+' && w.front() != '-'))
-        throw std::logic_error("panel write '" + std::string(w) + "' of " + std::string(h.name) +
-                               " must start with + or -");
-      r.writes.push_back({slots.member(w.substr(1)), w.front() == '+'});
+const Switchboard<Board>& board() {
+  static const Switchboard<Board> table = [] {
+    SlotTable<Board> slots = Panels<Board>::slots();
+    std::vector<BoardHandler<Board>> handlers;
+    for (const PanelHandler<Board>& h : Panels<Board>::handlers) {
+      BoardHandler<Board> r{h.name, h.call, {}};
+      for (std::string_view w : splitNames(h.writes)) {
+        if (w.size() < 2 || (w.front() != '+' && w.front() != '-'))
+          throw std::logic_error("panel write '" + std::string(w) + "' of " + std::string(h.name) +
+                                 " must start with + or -");
+        r.writes.push_back({slots.member(w.substr(1)), w.front() == '+'});
+      }
+      handlers.push_back(std::move(r));
     }
-    out.push_back(std::move(r));
-  }
+    return Switchboard<Board>(std::move(slots), std::move(handlers));
+  }();
+  return table;
 }
 
+// The place of `handler` in its board's table. A handler the table leaves
+// out does not compile.
 template <class Board>
-void switchPanels(const Board& board, void (Board::*handler)()) {
-  for (const ResolvedHandler<Board>& r : resolved<Board>()) {
-    if (r.call != handler) continue;
-    writeSlots(board, r.writes);
-    return;
-  }
-  throw std::logic_error(std::string(Board::kClassName) + ": a handler without a panel table entry");
+consteval std::size_t entryOf(void (Board::*handler)()) {
+  for (std::size_t i = 0; i < std::size(Panels<Board>::handlers); ++i)
+    if (Panels<Board>::handlers[i].call == handler) return i;
+  throw std::logic_error("a handler without a panel table entry");
 }
 
 }  // namespace
 
-void BooksActivation::bind(platform::ClassBuilder<BooksActivation>& b) { bindPanels(b); }
-void BooksActivation::firstEdition() { switchPanels(*this, &BooksActivation::firstEdition); }
-void BooksActivation::secondEdition() { switchPanels(*this, &BooksActivation::secondEdition); }
-void BooksActivation::bookspanel() { switchPanels(*this, &BooksActivation::bookspanel); }
+#define ARBOOK_PANEL_HANDLER(Board, handler) \
+  void Board::handler() { board<Board>().run(*this, entryOf(&Board::handler)); }
 
-void Backtomenu::bind(platform::ClassBuilder<Backtomenu>& b) { bindPanels(b); }
-void Backtomenu::Menu() { switchPanels(*this, &Backtomenu::Menu); }
-void Backtomenu::AnimalsAudio() { switchPanels(*this, &Backtomenu::AnimalsAudio); }
-void Backtomenu::ActiveBlocker() { switchPanels(*this, &Backtomenu::ActiveBlocker); }
-void Backtomenu::DeActiveBlocker() { switchPanels(*this, &Backtomenu::DeActiveBlocker); }
+void BooksActivation::bind(platform::ClassBuilder<BooksActivation>& b) { board<BooksActivation>().bind(b); }
+ARBOOK_PANEL_HANDLER(BooksActivation, firstEdition)
+ARBOOK_PANEL_HANDLER(BooksActivation, secondEdition)
+ARBOOK_PANEL_HANDLER(BooksActivation, bookspanel)
 
-void warning::bind(platform::ClassBuilder<warning>& b) { bindPanels(b); }
-void warning::warningg() { switchPanels(*this, &warning::warningg); }
-void warning::HomeButton() { switchPanels(*this, &warning::HomeButton); }
+void Backtomenu::bind(platform::ClassBuilder<Backtomenu>& b) { board<Backtomenu>().bind(b); }
+ARBOOK_PANEL_HANDLER(Backtomenu, Menu)
+ARBOOK_PANEL_HANDLER(Backtomenu, AnimalsAudio)
+ARBOOK_PANEL_HANDLER(Backtomenu, ActiveBlocker)
+ARBOOK_PANEL_HANDLER(Backtomenu, DeActiveBlocker)
 
-void ContactUs::bind(platform::ClassBuilder<ContactUs>& b) { bindPanels(b); }
-void ContactUs::AContactUs() { switchPanels(*this, &ContactUs::AContactUs); }
-void ContactUs::DContactUs() { switchPanels(*this, &ContactUs::DContactUs); }
+void warning::bind(platform::ClassBuilder<warning>& b) { board<warning>().bind(b); }
+ARBOOK_PANEL_HANDLER(warning, warningg)
+ARBOOK_PANEL_HANDLER(warning, HomeButton)
 
-void HideInstructions::bind(platform::ClassBuilder<HideInstructions>& b) { bindPanels(b); }
-void HideInstructions::ActiveIns() { switchPanels(*this, &HideInstructions::ActiveIns); }
-void HideInstructions::HideIns() { switchPanels(*this, &HideInstructions::HideIns); }
+void ContactUs::bind(platform::ClassBuilder<ContactUs>& b) { board<ContactUs>().bind(b); }
+ARBOOK_PANEL_HANDLER(ContactUs, AContactUs)
+ARBOOK_PANEL_HANDLER(ContactUs, DContactUs)
+
+void HideInstructions::bind(platform::ClassBuilder<HideInstructions>& b) { board<HideInstructions>().bind(b); }
+ARBOOK_PANEL_HANDLER(HideInstructions, ActiveIns)
+ARBOOK_PANEL_HANDLER(HideInstructions, HideIns)
+
+#undef ARBOOK_PANEL_HANDLER
 
 }  // namespace arbook::shell

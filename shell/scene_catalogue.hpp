@@ -13,7 +13,7 @@
 //   LoadingAnim:  Fruits -> "Fruits", Veggies -> "Veggies", Alphabet -> "AlphabetLeafwise",
 //                 Animals -> "AllinOne"
 //
-// "3to6" and "Age3to6" are two different scenes.
+// "3to6" and "Age3to6" are two names the code loads; the content may map both to one file.
 #include <string_view>
 
 namespace arbook::shell::scene {

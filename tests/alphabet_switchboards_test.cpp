@@ -5,28 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <sstream>
+#include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "apps/arbook/app_classes.hpp"
 #include "platform/classdb.hpp"
-#include "platform/content.hpp"
 #include "platform/engine.hpp"
 #include "platform/tracker.hpp"
 #include "platform/ui.hpp"
+#include "switchboard_fixture.hpp"
 
 namespace {
 
-using platform::Component;
-using platform::ObjectSlot;
-using platform::SceneObject;
+using namespace arbook::boardtest;
 using platform::Vec3;
 
 // ---------------------------------------------------------------- the book's names, written out
@@ -99,21 +93,6 @@ constexpr std::string_view kJokerSlots = "walk hiphop flair bk1 bk2";
 
 using Row = std::vector<std::string>;
 
-std::vector<std::string> words(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
-std::vector<Row> rows(std::string_view table) {
-  std::vector<Row> out;
-  std::istringstream in{std::string(table)};
-  for (std::string line; std::getline(in, line);)
-    if (Row r = words(line); !r.empty()) out.push_back(std::move(r));
-  return out;
-}
-
 std::vector<std::string> column(std::string_view table, std::size_t i) {
   std::vector<std::string> out;
   for (const Row& r : rows(table)) out.push_back(r.at(i));
@@ -130,94 +109,18 @@ std::vector<std::string> sorted(std::vector<std::string> v) {
   return v;
 }
 
-const platform::ClassInfo& classNamed(std::string_view name) {
-  arbook::registerAllClasses();
-  const platform::ClassInfo* info = platform::ClassDB::instance().find(name);
-  if (!info) throw std::logic_error(std::string(name) + " is not registered");
-  return *info;
-}
+const platform::ClassInfo& classNamed(std::string_view name) { return registeredClass(name); }
 
 // ---------------------------------------------------------------- engine fixture
-
-struct Write {
-  std::string object;
-  bool value;
-  bool changed;
-};
-
-class Recorder : public platform::EngineObserver {
- public:
-  void onActiveWrite(const SceneObject& object, bool value, bool changed) override {
-    writes.push_back({object.name(), value, changed});
-  }
-  void onFailure(const platform::Failure& failure) override { failures.push_back(failure); }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const Write& w : writes) out.push_back(w.object);
-    return out;
-  }
-  bool anyChanged() const {
-    return std::any_of(writes.begin(), writes.end(), [](const Write& w) { return w.changed; });
-  }
-  void clear() {
-    writes.clear();
-    failures.clear();
-  }
-  std::vector<Write> writes;
-  std::vector<platform::Failure> failures;
-};
 
 // Boards on one object; each board's slots filled with hidden objects of its
 // own, named like the slots (the letter slots of ActivationController and UI
 // are different objects, as in the book).
-class AlphabetBoards : public ::testing::Test {
+class AlphabetBoards : public SwitchboardTest {
  protected:
-  AlphabetBoards() {
-    arbook::registerAllClasses();
-    engine.log().setConsole(false);
-    holder = &engine.createObject("Boards");
-  }
-  ~AlphabetBoards() override { engine.removeObserver(&recorder); }
+  AlphabetBoards() : SwitchboardTest(arbook::registerAllClasses, "Boards") {}
 
-  Component& addBoard(std::string_view className) {
-    Component& c = engine.addComponent(*holder, classNamed(className));
-    SceneObject& group = engine.createObject(std::string(className));
-    for (const platform::FieldInfo& f : c.classInfo().fields) {
-      SceneObject& o = engine.createObject(f.name, &group);
-      o.setActive(false);
-      objects[{std::string(className), f.name}] = &o;
-      slot(c, f.name) = ObjectSlot(&o);
-    }
-    boards[std::string(className)] = &c;
-    return c;
-  }
-  void watch() { engine.addObserver(&recorder); }
-
-  static ObjectSlot& slot(Component& c, std::string_view name) {
-    const platform::FieldInfo* f = c.classInfo().field(name);
-    if (!f || f->kind != platform::FieldKind::Object) throw std::invalid_argument("no slot " + std::string(name));
-    return *static_cast<ObjectSlot*>(f->address(&c));
-  }
-  ObjectSlot& slot(std::string_view className, std::string_view name) {
-    return slot(*boards.at(std::string(className)), name);
-  }
-  // The way a page event or a button calls a handler: by name, through the engine.
-  void call(std::string_view className, std::string_view handler) {
-    Component& c = *boards.at(std::string(className));
-    const platform::HandlerInfo* h = c.classInfo().handler(handler);
-    ASSERT_NE(h, nullptr) << className << " has no handler " << handler;
-    engine.invoke(platform::Binding{platform::ObjectRef(holder), &c, h});
-  }
-  SceneObject& object(std::string_view className, std::string_view slotName) {
-    return *objects.at({std::string(className), std::string(slotName)});
-  }
-  bool shown(std::string_view className, std::string_view slotName) { return object(className, slotName).activeSelf(); }
-
-  platform::Engine engine;
-  Recorder recorder;
-  SceneObject* holder = nullptr;
-  std::map<std::pair<std::string, std::string>, SceneObject*> objects;
-  std::map<std::string, Component*> boards;
+  Component& addBoard(std::string_view className) { return SwitchboardTest::addBoard(className, Fill::Own); }
 };
 
 // ---------------------------------------------------------------- contract with the scene data
@@ -261,23 +164,8 @@ class AlphabetContract : public ::testing::TestWithParam<Contract> {};
 TEST_P(AlphabetContract, RegistersItsSlotsInDeclarationOrderAndEveryHandlerByName) {
   const Contract& expected = GetParam();
   const platform::ClassInfo& info = classNamed(expected.className);
-  std::unique_ptr<Component> fresh = info.create();
-  std::vector<std::string> fields;
-  std::uintptr_t previous = 0;
-  for (const platform::FieldInfo& f : info.fields) {
-    fields.push_back(f.name);
-    EXPECT_EQ(f.kind, platform::FieldKind::Object) << f.name;
-    EXPECT_TRUE(f.settable) << f.name;
-    const void* at = f.address(fresh.get());
-    EXPECT_LT(previous, reinterpret_cast<std::uintptr_t>(at)) << f.name << " is registered out of declaration order";
-    previous = reinterpret_cast<std::uintptr_t>(at);
-    EXPECT_TRUE(static_cast<const ObjectSlot*>(at)->empty()) << f.name;
-  }
-  EXPECT_EQ(fields, expected.slots);
-
-  std::vector<std::string> handlers;
-  for (const platform::HandlerInfo& h : info.handlers) handlers.push_back(h.name);
-  EXPECT_EQ(sorted(handlers), sorted(expected.handlers));
+  EXPECT_EQ(registeredSlots(info), expected.slots);
+  EXPECT_EQ(sorted(registeredHandlers(info)), sorted(expected.handlers));
   EXPECT_EQ(info.ticks, expected.ticks);
 }
 
@@ -518,12 +406,7 @@ TEST_P(AlphabetEmptySlot, StopsTheHandlerThereAndTheNextCallRunsAsUsual) {
   call(b.className, b.handler);
 
   EXPECT_EQ(recorder.names(), words(b.madeFirst));
-  ASSERT_EQ(recorder.failures.size(), 1u);
-  EXPECT_EQ(recorder.failures[0].className, b.className);
-  EXPECT_EQ(recorder.failures[0].operation, b.handler);
-  EXPECT_EQ(recorder.failures[0].slot, b.slot);
-  ASSERT_EQ(engine.log().entries().size(), 1u);
-  EXPECT_EQ(engine.log().entries()[0].level, platform::LogLevel::Error);
+  ASSERT_TRUE(failedOnceOn(b.className, b.handler, b.slot));
 
   recorder.clear();
   call(b.nextClass, b.next);
@@ -658,20 +541,11 @@ TEST_F(GorillaPin, PinsTheWorldPositionUnderAPosedParent) {
 
 class AlphabetScene : public ::testing::Test {
  protected:
-  void SetUp() override {
-    arbook::registerAllClasses();
-    engine.log().setConsole(false);
-    engine.setContent(std::make_shared<const platform::Content>(
-        platform::Content::load(std::filesystem::path(ARBOOK_SOURCE_DIR) / "content")));
-    engine.openScene("AlphabetLeafwise");
-  }
-  template <class T = Component>
-  T& component(std::string_view path, std::string_view className) {
+  void SetUp() override { openBundledScene(engine, "AlphabetLeafwise"); }
+  Component& component(std::string_view path, std::string_view className) {
     SceneObject* o = engine.find(path);
     if (!o) throw std::invalid_argument("no object " + std::string(path));
-    for (const auto& c : o->components())
-      if (c->classInfo().name == className) return static_cast<T&>(*c);
-    throw std::invalid_argument(std::string(path) + " carries no " + std::string(className));
+    return componentOf(*o, className);
   }
   // The component and handler names an event list calls, as "Class.handler".
   static std::vector<std::string> calls(const platform::EventList& events) {
@@ -682,9 +556,6 @@ class AlphabetScene : public ::testing::Test {
   }
   static bool has(const std::vector<std::string>& calls, const std::string& call) {
     return std::find(calls.begin(), calls.end(), call) != calls.end();
-  }
-  SceneObject* slotObject(Component& c, std::string_view name) {
-    return static_cast<ObjectSlot*>(c.classInfo().field(name)->address(&c))->get();
   }
 
   platform::Engine engine;

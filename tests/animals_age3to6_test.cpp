@@ -4,30 +4,21 @@
 // and the book's two scenes.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdint>
-#include <filesystem>
-#include <map>
-#include <memory>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "apps/arbook/app_classes.hpp"
 #include "books/animals/register.hpp"
 #include "platform/classdb.hpp"
 #include "platform/content.hpp"
 #include "platform/engine.hpp"
 #include "platform/tracker.hpp"
-#include "platform/ui.hpp"
+#include "switchboard_fixture.hpp"
 
 namespace {
 
-using platform::Component;
-using platform::ObjectSlot;
-using platform::SceneObject;
+using namespace arbook::boardtest;
 
 constexpr const char* kShowBoard = "ActivationAge3to6";
 constexpr const char* kHideBoard = "DeActivationAge3to6";
@@ -108,13 +99,6 @@ Goat Ibex Octopus PerchFish Pike Rat Salmon Scorpion Snail SwanGoose Viper White
 WildRabbit Wolf YellowFattailScorpion SnappingTurtle
 )";
 
-std::vector<std::string> words(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
 struct PageCase {
   std::string handler;
   std::vector<std::string> shows;
@@ -124,12 +108,10 @@ struct PageCase {
 const std::vector<PageCase>& pageCases() {
   static const std::vector<PageCase> cases = [] {
     std::vector<PageCase> out;
-    std::istringstream in{std::string(kPageWrites)};
-    for (std::string line; std::getline(in, line);) {
-      const auto colon = line.find(':');
-      const auto bar = line.find('|');
-      if (colon == std::string::npos || bar == std::string::npos) continue;
-      out.push_back({line.substr(0, colon), words(line.substr(colon + 1, bar - colon - 1)), words(line.substr(bar + 1))});
+    for (const LabelledLine& line : labelledLines(kPageWrites)) {
+      const auto bar = line.rest.find('|');
+      if (bar == std::string::npos) continue;
+      out.push_back({line.label, words(line.rest.substr(0, bar)), words(line.rest.substr(bar + 1))});
     }
     return out;
   }();
@@ -137,85 +119,20 @@ const std::vector<PageCase>& pageCases() {
 }
 
 const platform::ClassInfo& board(std::string_view className) {
-  arbook::registerAnimalsClasses();
-  const platform::ClassInfo* info = platform::ClassDB::instance().find(className);
-  if (!info) throw std::logic_error(std::string(className) + " is not registered");
-  return *info;
+  return registeredClass(className, arbook::registerAnimalsClasses);
 }
-
-struct Write {
-  std::string object;
-  bool value;
-  bool changed;
-};
-
-class Recorder : public platform::EngineObserver {
- public:
-  void onActiveWrite(const SceneObject& object, bool value, bool changed) override {
-    writes.push_back({object.name(), value, changed});
-  }
-  void onFailure(const platform::Failure& failure) override { failures.push_back(failure); }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const Write& w : writes) out.push_back(w.object);
-    return out;
-  }
-  void clear() {
-    writes.clear();
-    failures.clear();
-  }
-  std::vector<Write> writes;
-  std::vector<platform::Failure> failures;
-};
 
 // Both boards on one object, every slot filled with a hidden object named like
 // the slot, like-named slots of the two boards sharing their object.
-class Age3to6Board : public ::testing::Test {
+class Age3to6Board : public SwitchboardTest {
  protected:
-  Age3to6Board() {
-    engine.log().setConsole(false);
-    holder = &engine.createObject("Switchboards");
-    SceneObject& content = engine.createObject("Content");
-    for (const char* name : {kShowBoard, kHideBoard}) {
-      Component& c = engine.addComponent(*holder, board(name));
-      for (const platform::FieldInfo& f : c.classInfo().fields) {
-        SceneObject*& o = objects[f.name];
-        if (!o) {
-          o = &engine.createObject(f.name, &content);
-          o->setActive(false);
-        }
-        slot(c, f.name) = ObjectSlot(o);
-      }
-      boards[name] = &c;
-    }
-    engine.addObserver(&recorder);
+  Age3to6Board() : SwitchboardTest(arbook::registerAnimalsClasses) {
+    for (const char* name : {kShowBoard, kHideBoard}) addBoard(name);
+    watch();
   }
-  ~Age3to6Board() override { engine.removeObserver(&recorder); }
 
-  static ObjectSlot& slot(Component& c, std::string_view name) {
-    const platform::FieldInfo* f = c.classInfo().field(name);
-    if (!f || f->kind != platform::FieldKind::Object) throw std::invalid_argument("no slot " + std::string(name));
-    return *static_cast<ObjectSlot*>(f->address(&c));
-  }
-  // Calls `handler` the way a page event does: by name, through the engine.
-  void call(std::string_view className, std::string_view handler) {
-    Component& c = *boards.at(std::string(className));
-    const platform::HandlerInfo* h = c.classInfo().handler(handler);
-    ASSERT_NE(h, nullptr) << className << " has no handler " << handler;
-    engine.invoke(platform::Binding{platform::ObjectRef(holder), &c, h});
-  }
   void show(std::string_view p) { call(kShowBoard, p); }
   void hide(std::string_view p) { call(kHideBoard, p); }
-  bool shown(const std::string& object) const { return objects.at(object)->activeSelf(); }
-  void expectShown(const std::vector<std::string>& names, bool on) const {
-    for (const auto& n : names) EXPECT_EQ(shown(n), on) << n;
-  }
-
-  platform::Engine engine;
-  Recorder recorder;
-  SceneObject* holder = nullptr;
-  std::map<std::string, SceneObject*> objects;
-  std::map<std::string, Component*> boards;
 };
 
 // ---------------------------------------------------------------- contract with the scene data
@@ -233,22 +150,8 @@ TEST(Age3to6Contract, BothBoardsOfferTheSameSlotsAndHandlersInOrder) {
   for (const char* name : {kShowBoard, kHideBoard}) {
     SCOPED_TRACE(name);
     const platform::ClassInfo& info = board(name);
-    std::unique_ptr<Component> fresh = info.create();
-    std::vector<std::string> fields;
-    std::uintptr_t previous = 0;
-    for (const platform::FieldInfo& f : info.fields) {
-      fields.push_back(f.name);
-      EXPECT_EQ(f.kind, platform::FieldKind::Object) << f.name;
-      EXPECT_TRUE(f.settable) << f.name;
-      const void* at = f.address(fresh.get());
-      EXPECT_LT(previous, reinterpret_cast<std::uintptr_t>(at)) << f.name << " registered out of declaration order";
-      previous = reinterpret_cast<std::uintptr_t>(at);
-      EXPECT_TRUE(static_cast<const ObjectSlot*>(at)->empty()) << f.name;
-    }
-    EXPECT_EQ(fields, slots);
-    std::vector<std::string> registered;
-    for (const platform::HandlerInfo& h : info.handlers) registered.push_back(h.name);
-    EXPECT_EQ(registered, handlers);
+    EXPECT_EQ(registeredSlots(info), slots);
+    EXPECT_EQ(registeredHandlers(info), handlers);
     EXPECT_FALSE(info.ticks);
   }
 }
@@ -339,18 +242,13 @@ class Age3to6EmptySlot : public Age3to6Board, public ::testing::WithParamInterfa
 
 TEST_P(Age3to6EmptySlot, StopsTheHandlerThereAndTheEngineLogsIt) {
   const BrokenSlot b = GetParam();
-  slot(*boards.at(b.className), b.slot) = ObjectSlot();
+  slot(b.className, b.slot) = ObjectSlot();
   engine.log().clear();
 
   call(b.className, b.handler);
 
   EXPECT_EQ(recorder.names(), words(b.madeFirst));
-  ASSERT_EQ(recorder.failures.size(), 1u);
-  EXPECT_EQ(recorder.failures[0].className, b.className);
-  EXPECT_EQ(recorder.failures[0].operation, b.handler);
-  EXPECT_EQ(recorder.failures[0].slot, b.slot);
-  ASSERT_EQ(engine.log().entries().size(), 1u);
-  EXPECT_EQ(engine.log().entries()[0].level, platform::LogLevel::Error);
+  ASSERT_TRUE(failedOnceOn(b.className, b.handler, b.slot));
 
   recorder.clear();
   call(b.className, b.next);  // the next event is handled as usual
@@ -367,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(Book, Age3to6EmptySlot,
                          });
 
 TEST_F(Age3to6Board, TheHideBoardNeverReadsItsModelSlots) {
-  for (const auto& m : words(kModels)) slot(*boards.at(kHideBoard), m) = ObjectSlot();
+  for (const auto& m : words(kModels)) slot(kHideBoard, m) = ObjectSlot();
   for (const PageCase& c : pageCases()) hide(c.handler);
   EXPECT_TRUE(recorder.failures.empty());
 }
@@ -376,34 +274,20 @@ TEST_F(Age3to6Board, TheHideBoardNeverReadsItsModelSlots) {
 
 class Age3to6Scenes : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override {
-    arbook::registerAllClasses();  // the scene files use classes of every subsystem
-    engine.log().setConsole(false);
-    engine.setContent(std::make_shared<const platform::Content>(platform::Content::load(contentDir())));
-    engine.openScene(GetParam());
-  }
-  static std::filesystem::path contentDir() { return std::filesystem::path(ARBOOK_SOURCE_DIR) / "content"; }
-  static Component& component(SceneObject& o, std::string_view className) {
-    for (const auto& c : o.components())
-      if (c->classInfo().name == className) return *c;
-    throw std::invalid_argument(o.path() + " carries no " + std::string(className));
-  }
-  static const ObjectSlot& slotOf(Component& c, std::string_view name) {
-    return *static_cast<const ObjectSlot*>(c.classInfo().field(name)->address(&c));
-  }
+  void SetUp() override { openBundledScene(engine, GetParam()); }
   platform::Engine engine;
 };
 
 TEST_P(Age3to6Scenes, FillEverySlotOfBothBoardsWithTheSameHiddenObjects) {
   SceneObject* holder = engine.find("Switchboards");
   ASSERT_NE(holder, nullptr);
-  Component& on = component(*holder, kShowBoard);
-  Component& off = component(*holder, kHideBoard);
+  Component& on = componentOf(*holder, kShowBoard);
+  Component& off = componentOf(*holder, kHideBoard);
   for (const platform::FieldInfo& f : on.classInfo().fields) {
-    const ObjectSlot& a = slotOf(on, f.name);
-    ASSERT_FALSE(a.empty()) << f.name;
-    EXPECT_EQ(a.get(), slotOf(off, f.name).get()) << f.name;
-    EXPECT_FALSE(a.get()->activeSelf()) << f.name << " should start hidden";
+    SceneObject* a = slotObject(on, f.name);
+    ASSERT_NE(a, nullptr) << f.name;
+    EXPECT_EQ(a, slotObject(off, f.name)) << f.name;
+    EXPECT_FALSE(a->activeSelf()) << f.name << " should start hidden";
   }
 }
 
@@ -427,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(Catalogued, Age3to6Scenes, ::testing::Values("Age3to6",
                          [](const auto& info) { return std::string("scene_") + info.param; });
 
 TEST(Age3to6Content, BothMenuRoutesLoadTheSameBook) {
-  const auto content = platform::Content::load(std::filesystem::path(ARBOOK_SOURCE_DIR) / "content");
+  const auto content = platform::Content::load(contentDir());
   EXPECT_EQ(content.sceneFile("Age3to6"), content.sceneFile("3to6"));
 }
 

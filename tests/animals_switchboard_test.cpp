@@ -4,30 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <filesystem>
-#include <map>
-#include <memory>
 #include <ostream>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "apps/arbook/app_classes.hpp"
 #include "books/animals/register.hpp"
-#include "interaction/register.hpp"
 #include "platform/classdb.hpp"
-#include "platform/content.hpp"
 #include "platform/engine.hpp"
 #include "platform/scenario.hpp"
-#include "platform/ui.hpp"
+#include "switchboard_fixture.hpp"
 
 namespace {
 
-using platform::Component;
-using platform::ObjectSlot;
-using platform::SceneObject;
+using namespace arbook::boardtest;
 
 // The objects each page handler writes, in order (Activation switches them
 // on, DeActivation switches them off). One line per handler, in the order the
@@ -113,13 +104,6 @@ BeagleSound ButterflySound CelticWolfhoundSound CrabSound FrogSound CaneCorsoSou
 SwanGooseSound TucanoBirdSound BoxTurtleSound ViperSound WildBoarSound WildRabbitSound
 )";
 
-std::vector<std::string> words(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
 struct PageCase {
   std::string handler;
   std::vector<std::string> writes;
@@ -127,12 +111,7 @@ struct PageCase {
 
 std::vector<PageCase> pageCases() {
   std::vector<PageCase> cases;
-  std::istringstream in{std::string(kPageWrites)};
-  for (std::string line; std::getline(in, line);) {
-    const auto colon = line.find(':');
-    if (colon == std::string::npos) continue;
-    cases.push_back({line.substr(0, colon), words(std::string_view(line).substr(colon + 1))});
-  }
+  for (const LabelledLine& line : labelledLines(kPageWrites)) cases.push_back({line.label, words(line.rest)});
   return cases;
 }
 
@@ -155,86 +134,17 @@ std::vector<std::string> expectedSlots() {
 }
 
 const platform::ClassInfo& board(std::string_view className) {
-  arbook::registerAnimalsClasses();
-  const platform::ClassInfo* info = platform::ClassDB::instance().find(className);
-  if (!info) throw std::logic_error(std::string(className) + " is not registered");
-  return *info;
+  return registeredClass(className, arbook::registerAnimalsClasses);
 }
-
-struct Write {
-  std::string object;
-  bool value;
-  bool changed;
-};
-
-class Recorder : public platform::EngineObserver {
- public:
-  void onActiveWrite(const SceneObject& object, bool value, bool changed) override {
-    writes.push_back({object.name(), value, changed});
-  }
-  void onFailure(const platform::Failure& failure) override { failures.push_back(failure); }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const Write& w : writes) out.push_back(w.object);
-    return out;
-  }
-  void clear() {
-    writes.clear();
-    failures.clear();
-  }
-  std::vector<Write> writes;
-  std::vector<platform::Failure> failures;
-};
 
 // An engine with switchboards on one object, every slot filled with an
 // object named like the slot, shared by all boards and starting hidden.
-class BoardTest : public ::testing::Test {
+class BoardTest : public SwitchboardTest {
  protected:
-  BoardTest() {
-    engine.log().setConsole(false);
-    holder = &engine.createObject("Switchboards");
-    content = &engine.createObject("Content");
-  }
-  ~BoardTest() override { engine.removeObserver(&recorder); }
+  BoardTest() : SwitchboardTest(arbook::registerAnimalsClasses) {}
 
-  Component& addBoard(std::string_view className) {
-    Component& c = engine.addComponent(*holder, board(className));
-    for (const platform::FieldInfo& f : c.classInfo().fields) {
-      auto [it, made] = objects.try_emplace(f.name, nullptr);
-      if (made) {
-        it->second = &engine.createObject(f.name, content);
-        it->second->setActive(false);
-      }
-      slot(c, f.name) = ObjectSlot(it->second);
-    }
-    boards.emplace(std::string(className), &c);
-    return c;
-  }
-  // Records from now on.
-  void watch() { engine.addObserver(&recorder); }
-
-  static ObjectSlot& slot(Component& c, std::string_view name) {
-    const platform::FieldInfo* f = c.classInfo().field(name);
-    if (!f || f->kind != platform::FieldKind::Object) throw std::invalid_argument("no slot " + std::string(name));
-    return *static_cast<ObjectSlot*>(f->address(&c));
-  }
-  // Calls `handler` the way a page event does: by name, through the engine.
-  void call(std::string_view className, std::string_view handler) {
-    Component& c = *boards.at(std::string(className));
-    const platform::HandlerInfo* h = c.classInfo().handler(handler);
-    ASSERT_NE(h, nullptr) << className << " has no handler " << handler;
-    engine.invoke(platform::Binding{platform::ObjectRef(holder), &c, h});
-  }
   void show(std::string_view page) { call("Activation", page); }
   void hide(std::string_view page) { call("DeActivation", page); }
-  bool shown(const std::string& object) const { return objects.at(object)->activeSelf(); }
-
-  platform::Engine engine;
-  Recorder recorder;
-  SceneObject* holder = nullptr;
-  SceneObject* content = nullptr;
-  std::map<std::string, SceneObject*> objects;
-  std::map<std::string, Component*> boards;
 };
 
 // ---------------------------------------------------------------- contract with the scene data
@@ -249,25 +159,8 @@ TEST(AnimalsBoardContract, BothBoardsOfferTheSameSlotsAndHandlersInOrder) {
   for (std::string_view name : {"Activation", "DeActivation"}) {
     SCOPED_TRACE(name);
     const platform::ClassInfo& info = board(name);
-    std::unique_ptr<Component> fresh = info.create();
-    std::vector<std::string> fields;
-    std::uintptr_t previous = 0;
-    for (const platform::FieldInfo& f : info.fields) {
-      fields.push_back(f.name);
-      EXPECT_EQ(f.kind, platform::FieldKind::Object) << f.name;
-      EXPECT_TRUE(f.settable) << f.name;
-      // Registered in the order the members are laid out, i.e. declared.
-      const void* at = f.address(fresh.get());
-      EXPECT_LT(previous, reinterpret_cast<std::uintptr_t>(at)) << f.name;
-      previous = reinterpret_cast<std::uintptr_t>(at);
-      // A new board holds nothing until the scene data fills it.
-      EXPECT_TRUE(static_cast<const ObjectSlot*>(at)->empty()) << f.name;
-    }
-    EXPECT_EQ(fields, slots);
-
-    std::vector<std::string> registered;
-    for (const platform::HandlerInfo& h : info.handlers) registered.push_back(h.name);
-    EXPECT_EQ(registered, handlers);
+    EXPECT_EQ(registeredSlots(info), slots);
+    EXPECT_EQ(registeredHandlers(info), handlers);
     EXPECT_FALSE(info.ticks);
   }
 }
@@ -309,18 +202,15 @@ class AnimalsBook : public BoardTest {
     addBoard("DeActivation");
     watch();
   }
-  void expectAll(const std::vector<std::string>& objects, bool on) {
-    for (const auto& o : objects) EXPECT_EQ(shown(o), on) << o;
-  }
 };
 
 TEST_F(AnimalsBook, ShowThenHideLeavesEveryObjectOfThePageOff) {
   for (const PageCase& page : pageCases()) {
     SCOPED_TRACE(page.handler);
     show(page.handler);
-    expectAll(page.writes, true);
+    expectShown(page.writes, true);
     hide(page.handler);
-    expectAll(page.writes, false);
+    expectShown(page.writes, false);
   }
   EXPECT_TRUE(recorder.failures.empty());
 }
@@ -334,7 +224,7 @@ TEST_F(AnimalsBook, HidingEitherOfTwoPagesSwitchesTheSparkleOffAndLeavesTheOther
     EXPECT_FALSE(shown("Magic"));
     std::vector<std::string> rest = writesOf(kept);
     rest.pop_back();  // Magic
-    expectAll(rest, true);
+    expectShown(rest, true);
     hide(kept);
   }
 }
@@ -419,12 +309,12 @@ class EmptySlot : public AnimalsBook, public ::testing::WithParamInterface<Broke
 TEST_P(EmptySlot, StopsTheHandlerAtThatSlotAndTheNextCallRunsAsUsual) {
   const BrokenSlot b = GetParam();
   const bool on = std::string_view(b.className) == "Activation";
-  for (const auto& o : writesOf(b.handler)) objects.at(o)->setActive(!on);
+  for (const auto& o : writesOf(b.handler)) object(o).setActive(!on);
   if (b.removeObject) {
-    engine.remove(objects.at(b.slot));
+    engine.remove(&object(b.slot));
     engine.step();
   } else {
-    slot(*boards.at(b.className), b.slot) = ObjectSlot();
+    slot(b.className, b.slot) = ObjectSlot();
   }
   recorder.clear();
   engine.log().clear();
@@ -433,13 +323,8 @@ TEST_P(EmptySlot, StopsTheHandlerAtThatSlotAndTheNextCallRunsAsUsual) {
 
   EXPECT_EQ(recorder.names(), words(b.madeFirst));
   for (const Write& w : recorder.writes) EXPECT_EQ(w.value, on) << w.object;
-  ASSERT_EQ(recorder.failures.size(), 1u);
-  EXPECT_EQ(recorder.failures[0].className, b.className);
-  EXPECT_EQ(recorder.failures[0].operation, b.handler);
-  EXPECT_EQ(recorder.failures[0].slot, b.slot);
-  ASSERT_EQ(engine.log().entries().size(), 1u);
+  ASSERT_TRUE(failedOnceOn(b.className, b.handler, b.slot));
   const platform::Log::Entry& line = engine.log().entries()[0];
-  EXPECT_EQ(line.level, platform::LogLevel::Error);
   for (std::string_view part : {b.className, b.handler, b.slot}) EXPECT_NE(line.message.find(part), std::string::npos);
   // The writes after the empty slot were not made.
   const std::vector<std::string>& all = writesOf(b.handler);
@@ -469,33 +354,21 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LeafwiseScene : public ::testing::Test {
  protected:
-  void SetUp() override {
-    arbook::registerAllClasses();  // the scene uses classes of every subsystem
-    engine.log().setConsole(false);
-    engine.setContent(std::make_shared<const platform::Content>(platform::Content::load(contentDir())));
-    engine.openScene("Leafwise");
-  }
-  static std::filesystem::path contentDir() { return std::filesystem::path(ARBOOK_SOURCE_DIR) / "content"; }
-  Component& component(SceneObject& o, std::string_view className) {
-    for (const auto& c : o.components())
-      if (c->classInfo().name == className) return *c;
-    throw std::invalid_argument(o.path() + " carries no " + std::string(className));
-  }
+  void SetUp() override { openBundledScene(engine, "Leafwise"); }
   platform::Engine engine;
 };
 
 TEST_F(LeafwiseScene, FillsEverySlotOfBothBoardsWithTheSameObjects) {
   SceneObject* holder = engine.find("Switchboards");
   ASSERT_NE(holder, nullptr);
-  Component& on = component(*holder, "Activation");
-  Component& off = component(*holder, "DeActivation");
+  Component& on = componentOf(*holder, "Activation");
+  Component& off = componentOf(*holder, "DeActivation");
   for (const platform::FieldInfo& f : on.classInfo().fields) {
-    const auto* a = static_cast<const ObjectSlot*>(f.address(&on));
-    const auto* d = static_cast<const ObjectSlot*>(off.classInfo().field(f.name)->address(&off));
-    EXPECT_FALSE(a->empty()) << f.name;
-    EXPECT_EQ(a->get(), d->get()) << f.name;
-    if (a->get()) {
-      EXPECT_FALSE(a->get()->activeSelf()) << f.name << " should start hidden";
+    SceneObject* a = slotObject(on, f.name);
+    EXPECT_NE(a, nullptr) << f.name;
+    EXPECT_EQ(a, slotObject(off, f.name)) << f.name;
+    if (a) {
+      EXPECT_FALSE(a->activeSelf()) << f.name << " should start hidden";
     }
   }
 }

@@ -3,30 +3,23 @@
 // spare the first member, and how the book scenes wire it.
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <filesystem>
-#include <map>
-#include <memory>
 #include <set>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "apps/arbook/app_classes.hpp"
 #include "books/animals/register.hpp"
 #include "platform/classdb.hpp"
-#include "platform/content.hpp"
 #include "platform/engine.hpp"
 #include "platform/tracker.hpp"
 #include "platform/ui.hpp"
+#include "switchboard_fixture.hpp"
 
 namespace {
 
-using platform::Component;
-using platform::ObjectSlot;
-using platform::SceneObject;
+using namespace arbook::boardtest;
 
 constexpr const char* kSwitcher = "ExtraAnimalActivation";
 
@@ -91,13 +84,6 @@ Perch PerchUI Pike PikeUI Salmon SalmonUI
 Scorpion ScorpionUI YellowScorpion YellowScorpionUI
 )";
 
-std::vector<std::string> words(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
 using WriteList = std::vector<std::pair<std::string, bool>>;
 
 struct HandlerCase {
@@ -110,21 +96,8 @@ struct HandlerCase {
 const std::vector<HandlerCase>& handlerCases() {
   static const std::vector<HandlerCase> cases = [] {
     std::vector<HandlerCase> out;
-    std::istringstream in{std::string(kHandlerWrites)};
-    std::size_t group = 0;
-    bool inGroup = false;
-    for (std::string line; std::getline(in, line);) {
-      const auto colon = line.find(':');
-      if (colon == std::string::npos) {
-        if (inGroup) ++group;
-        inGroup = false;
-        continue;
-      }
-      inGroup = true;
-      HandlerCase c{line.substr(0, colon), {}, !line.starts_with("De"), group};
-      for (const std::string& w : words(line.substr(colon + 1))) c.writes.emplace_back(w.substr(1), w[0] == '+');
-      out.push_back(std::move(c));
-    }
+    for (const LabelledLine& line : labelledLines(kHandlerWrites))
+      out.push_back({line.label, signedWrites(line.rest), !line.label.starts_with("De"), line.paragraph});
     return out;
   }();
   return cases;
@@ -147,69 +120,22 @@ const HandlerCase& handlerCase(std::string_view handler) {
   throw std::invalid_argument("no handler " + std::string(handler) + " in the test table");
 }
 
-const platform::ClassInfo& switcherClass() {
-  arbook::registerAnimalsClasses();
-  const platform::ClassInfo* info = platform::ClassDB::instance().find(kSwitcher);
-  if (!info) throw std::logic_error("ExtraAnimalActivation is not registered");
-  return *info;
-}
-
-struct Write {
-  std::string object;
-  bool value;
-  bool changed;
-};
-
-class Recorder : public platform::EngineObserver {
- public:
-  void onActiveWrite(const SceneObject& object, bool value, bool changed) override {
-    writes.push_back({object.name(), value, changed});
-  }
-  void onFailure(const platform::Failure& failure) override { failures.push_back(failure); }
-  WriteList list() const {
-    WriteList out;
-    for (const Write& w : writes) out.emplace_back(w.object, w.value);
-    return out;
-  }
-  void clear() {
-    writes.clear();
-    failures.clear();
-  }
-  std::vector<Write> writes;
-  std::vector<platform::Failure> failures;
-};
+const platform::ClassInfo& switcherClass() { return registeredClass(kSwitcher, arbook::registerAnimalsClasses); }
 
 // The switcher with every slot filled by an object named like the slot.
-class VariantSwitcher : public ::testing::Test {
+class VariantSwitcher : public SwitchboardTest {
  protected:
-  VariantSwitcher() {
-    engine.log().setConsole(false);
-    holder = &engine.createObject("Switchboards");
-    SceneObject& content = engine.createObject("Content");
-    switcher = &engine.addComponent(*holder, switcherClass());
-    for (const platform::FieldInfo& f : switcher->classInfo().fields) {
-      SceneObject& o = engine.createObject(f.name, &content);
-      o.setActive(false);
-      objects[f.name] = &o;
-      slot(f.name) = ObjectSlot(&o);
-    }
-    engine.addObserver(&recorder);
+  VariantSwitcher() : SwitchboardTest(arbook::registerAnimalsClasses) {
+    switcher = &addBoard(kSwitcher);
+    watch();
   }
-  ~VariantSwitcher() override { engine.removeObserver(&recorder); }
 
-  ObjectSlot& slot(std::string_view name) {
-    return *static_cast<ObjectSlot*>(switcher->classInfo().field(name)->address(switcher));
-  }
-  void call(std::string_view handler) {
-    const platform::HandlerInfo* h = switcher->classInfo().handler(handler);
-    ASSERT_NE(h, nullptr) << "no handler " << handler;
-    engine.invoke(platform::Binding{platform::ObjectRef(holder), switcher, h});
-  }
-  bool shown(const std::string& name) const { return objects.at(name)->activeSelf(); }
+  ObjectSlot& slot(std::string_view name) { return SwitchboardTest::slot(*switcher, name); }
+  void call(std::string_view handler) { SwitchboardTest::call(*switcher, handler); }
   // Sets flags without recording them.
   void set(const std::vector<std::string>& names, bool on) {
     engine.removeObserver(&recorder);
-    for (const auto& n : names) objects.at(n)->setActive(on);
+    for (const auto& n : names) object(n).setActive(on);
     engine.addObserver(&recorder);
   }
   std::vector<std::string> all() const {
@@ -218,35 +144,20 @@ class VariantSwitcher : public ::testing::Test {
     return out;
   }
 
-  platform::Engine engine;
-  Recorder recorder;
-  SceneObject* holder = nullptr;
   Component* switcher = nullptr;
-  std::map<std::string, SceneObject*> objects;
 };
 
 // ---------------------------------------------------------------- contract with the scene data
 
 TEST(VariantSwitcherContract, OffersItsSlotsAndHandlersUnderTheirExactNamesInOrder) {
   const platform::ClassInfo& info = switcherClass();
-  std::unique_ptr<Component> fresh = info.create();
-  std::vector<std::string> fields;
-  std::uintptr_t previous = 0;
-  for (const platform::FieldInfo& f : info.fields) {
-    fields.push_back(f.name);
-    EXPECT_EQ(f.kind, platform::FieldKind::Object) << f.name;
-    EXPECT_TRUE(f.settable) << f.name;
-    const void* at = f.address(fresh.get());
-    EXPECT_LT(previous, reinterpret_cast<std::uintptr_t>(at)) << f.name << " registered out of declaration order";
-    previous = reinterpret_cast<std::uintptr_t>(at);
-    EXPECT_TRUE(static_cast<const ObjectSlot*>(at)->empty()) << f.name;
-  }
+  const std::vector<std::string> fields = registeredSlots(info);
   EXPECT_EQ(fields, words(kSlots));
   EXPECT_EQ(fields.size(), 50u);
 
-  std::vector<std::string> expected, registered;
+  std::vector<std::string> expected;
   for (const HandlerCase& c : handlerCases()) expected.push_back(c.handler);
-  for (const platform::HandlerInfo& h : info.handlers) registered.push_back(h.name);
+  const std::vector<std::string> registered = registeredHandlers(info);
   EXPECT_EQ(registered, expected);
   EXPECT_EQ(registered.size(), 34u);
   EXPECT_FALSE(info.ticks);
@@ -330,12 +241,7 @@ TEST_F(VariantSwitcher, AnEmptySlotStopsTheHandlerThereAndTheEngineLogsIt) {
   engine.log().clear();
   call("pug");
   EXPECT_EQ(recorder.list(), (WriteList{{"Beagle", false}, {"Pug", true}}));
-  ASSERT_EQ(recorder.failures.size(), 1u);
-  EXPECT_EQ(recorder.failures[0].className, kSwitcher);
-  EXPECT_EQ(recorder.failures[0].operation, "pug");
-  EXPECT_EQ(recorder.failures[0].slot, "Cane");
-  ASSERT_EQ(engine.log().entries().size(), 1u);
-  EXPECT_EQ(engine.log().entries()[0].level, platform::LogLevel::Error);
+  ASSERT_TRUE(failedOnceOn(kSwitcher, "pug", "Cane"));
 
   recorder.clear();
   call("DeFish");
@@ -347,22 +253,11 @@ TEST_F(VariantSwitcher, AnEmptySlotStopsTheHandlerThereAndTheEngineLogsIt) {
 
 class VariantScenes : public ::testing::TestWithParam<const char*> {
  protected:
-  void SetUp() override {
-    arbook::registerAllClasses();  // the scene files use classes of every subsystem
-    engine.log().setConsole(false);
-    engine.setContent(std::make_shared<const platform::Content>(
-        platform::Content::load(std::filesystem::path(ARBOOK_SOURCE_DIR) / "content")));
-    engine.openScene(GetParam());
-  }
+  void SetUp() override { openBundledScene(engine, GetParam()); }
   Component& component(std::string_view className) {
     SceneObject* holder = engine.find("Switchboards");
     if (!holder) throw std::invalid_argument("no Switchboards object");
-    for (const auto& c : holder->components())
-      if (c->classInfo().name == className) return *c;
-    throw std::invalid_argument("Switchboards carries no " + std::string(className));
-  }
-  static SceneObject* slotObject(Component& c, std::string_view name) {
-    return static_cast<const ObjectSlot*>(c.classInfo().field(name)->address(&c))->get();
+    return componentOf(*holder, className);
   }
   platform::Engine engine;
 };

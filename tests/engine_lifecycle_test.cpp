@@ -556,3 +556,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 }  // namespace
+
+namespace {
+
+// Opens another scene from its own frame tick.
+class OpensSceneWhileTicking : public platform::Component {
+  ARBOOK_CLASS(OpensSceneWhileTicking)
+
+ private:
+  void onTick() override {
+    enginetest::note("tick");
+    engine().openScene("b");
+    enginetest::note("after open");  // still alive: the switch waits for the frame's end
+  }
+};
+void OpensSceneWhileTicking::bind(platform::ClassBuilder<OpensSceneWhileTicking>&) {}
+
+class OpenDuringFrame : public enginetest::EngineTest {
+ protected:
+  OpenDuringFrame() { platform::ClassDB::instance().add<OpensSceneWhileTicking>(); }
+};
+
+TEST_F(OpenDuringFrame, OpeningASceneFromATickSwitchesAtTheEndOfThatFrame) {
+  openScenes({{"a", R"({"objects": [{"name": "X", "components": [{"class": "OpensSceneWhileTicking"}]}]})"},
+              {"b", R"({"objects": [{"name": "Y"}]})"}});
+  engine.step();
+  EXPECT_EQ(enginetest::journal(), (std::vector<std::string>{"tick", "after open"}));
+  EXPECT_EQ(engine.sceneName(), "b");
+  EXPECT_EQ(engine.find("X"), nullptr);
+  EXPECT_NE(engine.find("Y"), nullptr);
+}
+
+}  // namespace

@@ -5,29 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <filesystem>
-#include <map>
-#include <memory>
-#include <sstream>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "apps/arbook/app_classes.hpp"
 #include "interaction/transform_extend.hpp"
 #include "platform/classdb.hpp"
-#include "platform/content.hpp"
 #include "platform/engine.hpp"
 #include "platform/tracker.hpp"
+#include "switchboard_fixture.hpp"
 
 namespace {
 
+using namespace arbook::boardtest;
 using arbook::interaction::TransformExtend;
-using platform::Component;
-using platform::ObjectSlot;
-using platform::SceneObject;
 using platform::Vec3;
 using TeSlot = platform::ComponentSlot<TransformExtend>;
 
@@ -101,18 +94,10 @@ struct Item {
   std::string model, talk, show, hide;
 };
 
-std::vector<std::string> words(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
 std::vector<Item> items(std::string_view table) {
   std::vector<Item> out;
-  std::istringstream in{std::string(table)};
-  for (std::string line; std::getline(in, line);)
-    if (std::vector<std::string> w = words(line); w.size() == 4) out.push_back({w[0], w[1], w[2], w[3]});
+  for (const std::vector<std::string>& w : rows(table))
+    if (w.size() == 4) out.push_back({w[0], w[1], w[2], w[3]});
   return out;
 }
 
@@ -123,13 +108,6 @@ struct Book {
 };
 void PrintTo(const Book& b, std::ostream* os) { *os << b.className; }
 const Book kBooks[] = {{"FruitsAD", kFruits, "Fruits"}, {"VeggiesAD", kVeggies, "Veggies"}};
-
-const platform::ClassInfo& classNamed(std::string_view name) {
-  arbook::registerAllClasses();
-  const platform::ClassInfo* info = platform::ClassDB::instance().find(name);
-  if (!info) throw std::logic_error(std::string(name) + " is not registered");
-  return *info;
-}
 
 // ---------------------------------------------------------------- contract with the scene data
 
@@ -146,28 +124,12 @@ TEST_P(ProduceContract, RegistersModelsTalksMagicBoyAndTeInOrderAndEveryHandler)
   for (const Item& i : items(book.table)) slots.push_back(i.talk);
   slots.insert(slots.end(), {"Magic", "Boy", "te"});
 
-  const platform::ClassInfo& info = classNamed(book.className);
-  std::unique_ptr<Component> fresh = info.create();
-  std::vector<std::string> fields;
-  std::uintptr_t previous = 0;
-  for (const platform::FieldInfo& f : info.fields) {
-    fields.push_back(f.name);
-    EXPECT_TRUE(f.settable) << f.name;
-    const void* at = f.address(fresh.get());
-    EXPECT_LT(previous, reinterpret_cast<std::uintptr_t>(at)) << f.name << " is registered out of declaration order";
-    previous = reinterpret_cast<std::uintptr_t>(at);
-    if (f.name == "te") {
-      EXPECT_EQ(f.kind, platform::FieldKind::ComponentRef);
-      EXPECT_TRUE(static_cast<const TeSlot*>(at)->empty());
-    } else {
-      EXPECT_EQ(f.kind, platform::FieldKind::Object) << f.name;
-      EXPECT_TRUE(static_cast<const ObjectSlot*>(at)->empty()) << f.name;
-    }
-  }
-  EXPECT_EQ(fields, slots);
+  const platform::ClassInfo& info = registeredClass(book.className);
+  EXPECT_EQ(registeredSlots(info, {"te"}), slots);
+  const std::unique_ptr<Component> fresh = info.create();
+  EXPECT_TRUE(static_cast<const TeSlot*>(info.field("te")->address(fresh.get()))->empty());
 
-  std::vector<std::string> registered;
-  for (const platform::HandlerInfo& h : info.handlers) registered.push_back(h.name);
+  std::vector<std::string> registered = registeredHandlers(info);
   std::sort(registered.begin(), registered.end());
   std::sort(handlers.begin(), handlers.end());
   EXPECT_EQ(registered, handlers);
@@ -185,44 +147,13 @@ TEST(ProduceContractCounts, MatchTheBooks) {
 
 // ---------------------------------------------------------------- engine fixture
 
-struct Write {
-  std::string object;
-  bool value;
-  bool changed;
-};
-
-class Recorder : public platform::EngineObserver {
- public:
-  void onActiveWrite(const SceneObject& object, bool value, bool changed) override {
-    writes.push_back({object.name(), value, changed});
-  }
-  void onFailure(const platform::Failure& failure) override { failures.push_back(failure); }
-  std::vector<std::string> names() const {
-    std::vector<std::string> out;
-    for (const Write& w : writes) out.push_back(w.object);
-    return out;
-  }
-  bool anyChanged() const {
-    return std::any_of(writes.begin(), writes.end(), [](const Write& w) { return w.changed; });
-  }
-  void clear() {
-    writes.clear();
-    failures.clear();
-  }
-  std::vector<Write> writes;
-  std::vector<platform::Failure> failures;
-};
-
 // One board of the book under test on "Boards", each object slot filled with
 // a hidden object named like the slot, and `te` referring to a
 // TransformExtend on "Stage", an object that stays shown so its motion runs.
 // The motion's targets are the stage's own pose unless a test says otherwise.
-class ProduceBoard : public ::testing::TestWithParam<Book> {
+class ProduceBoard : public SwitchboardTest, public ::testing::WithParamInterface<Book> {
  protected:
-  ProduceBoard() {
-    arbook::registerAllClasses();
-    engine.log().setConsole(false);
-    SceneObject& holder = engine.createObject("Boards");
+  ProduceBoard() : SwitchboardTest(arbook::registerAllClasses, "Boards") {
     stage = &engine.createObject("Stage");
     te = &engine.addComponent<TransformExtend>(*stage);
     te->scaleTarget = Vec3(1.0f);
@@ -230,34 +161,15 @@ class ProduceBoard : public ::testing::TestWithParam<Book> {
     te->rotationSpeed = 90.0f;
     te->scaleSpeed = Vec3(1.0f);
 
-    board = &engine.addComponent(holder, classNamed(GetParam().className));
-    SceneObject& content = engine.createObject("Content");
-    for (const platform::FieldInfo& f : board->classInfo().fields) {
-      if (f.kind == platform::FieldKind::ComponentRef) {
-        teSlot() = TeSlot(te);
-        continue;
-      }
-      SceneObject& o = engine.createObject(f.name, &content);
-      o.setActive(false);
-      objects[f.name] = &o;
-      slot(f.name) = ObjectSlot(&o);
-    }
+    board = &addBoard(GetParam().className);
+    teSlot() = TeSlot(te);
     book = items(GetParam().table);
-    engine.addObserver(&recorder);
+    watch();
   }
-  ~ProduceBoard() override { engine.removeObserver(&recorder); }
 
-  ObjectSlot& slot(std::string_view name) {
-    return *static_cast<ObjectSlot*>(board->classInfo().field(name)->address(board));
-  }
+  ObjectSlot& slot(std::string_view name) { return SwitchboardTest::slot(*board, name); }
   TeSlot& teSlot() { return *static_cast<TeSlot*>(board->classInfo().field("te")->address(board)); }
-  // The way a page event calls a handler: by name, through the engine.
-  void call(std::string_view handler) {
-    const platform::HandlerInfo* h = board->classInfo().handler(handler);
-    ASSERT_NE(h, nullptr) << "no handler " << handler;
-    engine.invoke(platform::Binding{platform::ObjectRef(&board->object()), board, h});
-  }
-  bool shown(const std::string& name) const { return objects.at(name)->activeSelf(); }
+  void call(std::string_view handler) { SwitchboardTest::call(*board, handler); }
   bool movingPosition() const { return te->moving(TransformExtend::Motion::Position); }
   bool movingRotation() const { return te->moving(TransformExtend::Motion::Rotation); }
   bool movingScale() const { return te->moving(TransformExtend::Motion::Scale); }
@@ -273,12 +185,9 @@ class ProduceBoard : public ::testing::TestWithParam<Book> {
   static std::vector<std::string> four(const Item& i) { return {i.model, "Boy", i.talk, "Magic"}; }
   const Item& item(std::size_t i) const { return book.at(i); }
 
-  platform::Engine engine;
-  Recorder recorder;
   SceneObject* stage = nullptr;
   TransformExtend* te = nullptr;
   Component* board = nullptr;
-  std::map<std::string, SceneObject*> objects;
   std::vector<Item> book;
 };
 
@@ -433,7 +342,7 @@ TEST_P(ProduceEmptySlot, StopsTheHandlerThereWithoutStartingTheMotion) {
   for (const BrokenSlot& b : cases) {
     SCOPED_TRACE(b.what);
     const std::string name = slotName(b, row);
-    for (const std::string& o : four(row)) objects.at(o)->setActive(!b.show);
+    for (const std::string& o : four(row)) object(o).setActive(!b.show);
     const Vec3 before = stage->position();
     te->positionTarget = before + Vec3(1.0f, 0.0f, 0.0f);
     if (name != "te") {
@@ -453,12 +362,7 @@ TEST_P(ProduceEmptySlot, StopsTheHandlerThereWithoutStartingTheMotion) {
     EXPECT_EQ(recorder.names(), std::vector<std::string>(all.begin(), all.begin() + static_cast<long>(b.writes)));
     for (std::size_t i = b.writes + (name == "te" ? 0 : 1); i < all.size(); ++i)
       EXPECT_NE(shown(all[i]), b.show) << all[i] << " was written after the failure";
-    ASSERT_EQ(recorder.failures.size(), 1u);
-    EXPECT_EQ(recorder.failures[0].className, GetParam().className);
-    EXPECT_EQ(recorder.failures[0].operation, b.show ? row.show : row.hide);
-    EXPECT_EQ(recorder.failures[0].slot, name);
-    ASSERT_EQ(engine.log().entries().size(), 1u);
-    EXPECT_EQ(engine.log().entries()[0].level, platform::LogLevel::Error);
+    ASSERT_TRUE(failedOnceOn(GetParam().className, b.show ? row.show : row.hide, name));
     if (!b.removeObject) {
       EXPECT_FALSE(moving());
       engine.step();
@@ -467,7 +371,7 @@ TEST_P(ProduceEmptySlot, StopsTheHandlerThereWithoutStartingTheMotion) {
 
     // Mend the slot again for the next case.
     if (name != "te") {
-      slot(name) = ObjectSlot(objects.at(name));
+      slot(name) = ObjectSlot(&object(name));
     } else if (b.removeObject) {
       stage = &engine.createObject("Stage");
       te = &engine.addComponent<TransformExtend>(*stage);
@@ -493,20 +397,14 @@ INSTANTIATE_TEST_SUITE_P(Produce, ProduceEmptySlot, ::testing::ValuesIn(kBooks),
 class ProduceScene : public ::testing::TestWithParam<Book> {
  protected:
   void SetUp() override {
-    arbook::registerAllClasses();
-    engine.log().setConsole(false);
-    engine.setContent(std::make_shared<const platform::Content>(
-        platform::Content::load(std::filesystem::path(ARBOOK_SOURCE_DIR) / "content")));
-    engine.openScene(GetParam().scene);
+    openBundledScene(engine, GetParam().scene);
     SceneObject* holder = engine.find("Boards");
     ASSERT_NE(holder, nullptr);
     for (const auto& c : holder->components())
       if (c->classInfo().name == GetParam().className) board = c.get();
     ASSERT_NE(board, nullptr);
   }
-  SceneObject* slotObject(std::string_view name) {
-    return static_cast<ObjectSlot*>(board->classInfo().field(name)->address(board))->get();
-  }
+  SceneObject* slotObject(std::string_view name) { return arbook::boardtest::slotObject(*board, name); }
   static bool calls(const platform::EventList& events, const Component* target, const std::string& handler) {
     return std::any_of(events.bindings().begin(), events.bindings().end(),
                        [&](const platform::Binding& b) { return b.component == target && b.handler->name == handler; });

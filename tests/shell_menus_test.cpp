@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,21 +15,13 @@
 #include "platform/device.hpp"
 #include "platform/engine.hpp"
 #include "platform/links.hpp"
+#include "switchboard_fixture.hpp"
 
 namespace {
 
-using platform::Component;
-using platform::ObjectSlot;
-using platform::SceneObject;
+using namespace arbook::boardtest;
 
 std::string dataFolder(std::string_view name) { return std::string(ARBOOK_TEST_DATA) + "/shell/" + std::string(name); }
-
-std::vector<std::string> words(std::string_view text) {
-  std::istringstream in{std::string(text)};
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
 
 // ---------------------------------------------------------------- panels
 
@@ -72,70 +62,18 @@ constexpr PanelCase kPanelCases[] = {
 };
 
 // Every board on one object, every slot filled with an object named like the
-// slot (no two boards share a slot name), shown or hidden as `initially` says.
-class PanelTest : public ::testing::Test {
+// slot (no two boards share a slot name), shown or hidden as `setAll` says.
+class PanelTest : public SwitchboardTest {
  protected:
-  PanelTest() {
-    arbook::registerAllClasses();
-    engine.log().setConsole(false);
-    holder = &engine.createObject("Menus");
-    for (const Board& b : kBoards) {
-      const platform::ClassInfo* info = platform::ClassDB::instance().find(b.className);
-      if (!info) throw std::logic_error(std::string(b.className) + " is not registered");
-      Component& c = engine.addComponent(*holder, *info);
-      for (const std::string& s : words(b.slots)) {
-        SceneObject& o = engine.createObject(s);
-        objects[s] = &o;
-        slot(c, s) = ObjectSlot(&o);
-      }
-      boards[b.className] = &c;
-    }
-    engine.addObserver(&recorder);
+  PanelTest() : SwitchboardTest(arbook::registerAllClasses, "Menus") {
+    for (const Board& b : kBoards) addBoard(b.className);
+    watch();
   }
-  ~PanelTest() override { engine.removeObserver(&recorder); }
 
-  static ObjectSlot& slot(Component& c, std::string_view name) {
-    const platform::FieldInfo* f = c.classInfo().field(name);
-    if (!f || f->kind != platform::FieldKind::Object) throw std::invalid_argument("no slot " + std::string(name));
-    return *static_cast<ObjectSlot*>(f->address(&c));
-  }
   void setAll(bool shown) {
     for (auto& [name, o] : objects) o->setActive(shown);
     recorder.clear();
   }
-  // Calls a handler the way a button's binding does.
-  void call(std::string_view className, std::string_view handler) {
-    Component& c = *boards.at(std::string(className));
-    const platform::HandlerInfo* h = c.classInfo().handler(handler);
-    ASSERT_NE(h, nullptr) << className << " has no handler " << handler;
-    engine.invoke(platform::Binding{platform::ObjectRef(holder), &c, h});
-  }
-  bool shown(const std::string& name) const { return objects.at(name)->activeSelf(); }
-
-  class Recorder : public platform::EngineObserver {
-   public:
-    void onActiveWrite(const SceneObject& o, bool value, bool changed) override {
-      writes.push_back((value ? "+" : "-") + o.name());
-      changes.push_back(changed);
-    }
-    void onFailure(const platform::Failure& f) override {
-      failures.push_back(fmt::format("{}.{} {}", f.className, f.operation, f.slot));
-    }
-    void clear() {
-      writes.clear();
-      changes.clear();
-      failures.clear();
-    }
-    std::vector<std::string> writes;
-    std::vector<bool> changes;
-    std::vector<std::string> failures;
-  };
-
-  platform::Engine engine;
-  Recorder recorder;
-  SceneObject* holder = nullptr;
-  std::map<std::string, SceneObject*> objects;
-  std::map<std::string, Component*> boards;
 };
 
 TEST(PanelContract, EveryBoardOffersItsSlotsAndHandlersByName) {
@@ -144,15 +82,8 @@ TEST(PanelContract, EveryBoardOffersItsSlotsAndHandlersByName) {
     SCOPED_TRACE(b.className);
     const platform::ClassInfo* info = platform::ClassDB::instance().find(b.className);
     ASSERT_NE(info, nullptr);
-    std::vector<std::string> fields, handlers;
-    for (const platform::FieldInfo& f : info->fields) {
-      fields.push_back(f.name);
-      EXPECT_EQ(f.kind, platform::FieldKind::Object) << f.name;
-      EXPECT_TRUE(f.settable) << f.name;
-    }
-    for (const platform::HandlerInfo& h : info->handlers) handlers.push_back(h.name);
-    EXPECT_EQ(fields, words(b.slots));
-    EXPECT_EQ(handlers, words(b.handlers));
+    EXPECT_EQ(registeredSlots(*info), words(b.slots));
+    EXPECT_EQ(registeredHandlers(*info), words(b.handlers));
     EXPECT_FALSE(info->ticks);
   }
 }
@@ -165,11 +96,11 @@ TEST_P(PanelWrites, WritesItsSlotsInOrderAndASecondCallChangesNothing) {
     SCOPED_TRACE(start ? "all shown before" : "all hidden before");
     setAll(start);
     call(c.className, c.handler);
-    EXPECT_EQ(recorder.writes, words(c.writes));
+    EXPECT_EQ(recorder.marked(), words(c.writes));
     recorder.clear();
     call(c.className, c.handler);
-    EXPECT_EQ(recorder.writes, words(c.writes));
-    for (bool changed : recorder.changes) EXPECT_FALSE(changed);
+    EXPECT_EQ(recorder.marked(), words(c.writes));
+    for (const Write& w : recorder.writes) EXPECT_FALSE(w.changed) << w.object;
     EXPECT_TRUE(recorder.failures.empty());
   }
 }
@@ -181,12 +112,13 @@ TEST_P(PanelWrites, StopsAtAnEmptySlotWithTheWritesBeforeItMade) {
     const std::string emptied = writes[k].substr(1);
     SCOPED_TRACE(emptied + " empty");
     setAll(writes[k].front() == '-');  // so the write would change the object
-    ObjectSlot& s = slot(*boards.at(c.className), emptied);
+    ObjectSlot& s = slot(c.className, emptied);
     const ObjectSlot kept = s;
     s = ObjectSlot();
     call(c.className, c.handler);
-    EXPECT_EQ(recorder.writes, std::vector<std::string>(writes.begin(), writes.begin() + static_cast<long>(k)));
-    EXPECT_EQ(recorder.failures, (std::vector<std::string>{fmt::format("{}.{} {}", c.className, c.handler, emptied)}));
+    EXPECT_EQ(recorder.marked(), std::vector<std::string>(writes.begin(), writes.begin() + static_cast<long>(k)));
+    EXPECT_EQ(recorder.failureLines(),
+              (std::vector<std::string>{fmt::format("{}.{} {}", c.className, c.handler, emptied)}));
     s = kept;
   }
 }

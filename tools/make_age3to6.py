@@ -41,20 +41,11 @@ objects fill the switcher's slots and the book switchboards' slots.
 Run from anywhere: python3 tools/make_age3to6.py [--content DIR]
 """
 
-import argparse
-import json
-import pathlib
+from book_parts import (AGE3TO6_ANIMALS, animal_book_pages, animal_handler, animal_page_slots, button, call,
+                        content_folder, folder, hidden, home_objects, page_anchor, tour_text, write_scene,
+                        write_tour)
 
-from book_parts import home_objects, home_tour_lines, with_cues
-
-MODELS = """
-AfricanElephant Bat Beagle Camel CaneCorso CapeBuffalo Cat CelticWolfhound Chick
-DomesticPig DomesticSheep GoliathSpider GreenLizard HellenicHound Horse Leopard LonghornCattle MudPig
-Penguin Pug Rhinoceros ScottlandCattle Tiger TucanoBird Zebra Lioness Lion Whale Giraffe BoxTurtle
-SeaTurtle IndianElephant BrownBear Butterfly Chicken Crab Crocodile DeerMale Deer FireSalamander Frog
-Goat Ibex Octopus PerchFish Pike Rat Salmon Scorpion Snail SwanGoose Viper WhiteShark WildBoar
-WildRabbit Wolf YellowFattailScorpion SnappingTurtle
-""".split()
+MODELS = AGE3TO6_ANIMALS
 
 # The variant groups: (group hide handler, [(slot, member handler), ...]).
 # The first member is the animal of the page the group sits on.
@@ -75,25 +66,10 @@ GROUPS = [
 FIRST_MEMBER_MODEL = {"AfricanElephan": "AfricanElephant", "Domesticpig": "DomesticPig",
                       "Perch": "PerchFish"}
 
+HOLDER = "Switchboards"
 BOARDS = ("ActivationAge3to6", "DeActivationAge3to6")
 SWITCHER = "ExtraAnimalActivation"
 SCENES = ("Age3to6", "3to6")
-
-
-def handler_of(model):
-    """The page handler of an animal: its model name starting in lower case,
-    except the first animal, whose handler is all lower case."""
-    if model == "AfricanElephant":
-        return "africanelephant"
-    return model[0].lower() + model[1:]
-
-
-def pages():
-    """(page, content object) for every page, in handler order."""
-    yield "Instructions", "Instruction"
-    yield "kidscover", "KidsCover"
-    for model in MODELS:
-        yield handler_of(model), model
 
 
 def groups():
@@ -103,7 +79,7 @@ def groups():
         first_slot = members[0][0]
         first_model = FIRST_MEMBER_MODEL.get(first_slot, first_slot)
         assert first_model in MODELS, first_model
-        page = handler_of(first_model)
+        page = animal_handler(first_model)
         out = [(first_slot, members[0][1], f"Pages/{page}/{first_model}", f"Canvas/Cards/{first_model}UI")]
         for slot, handler in members[1:]:
             out.append((slot, handler, f"Pages/{page}/{slot}", f"Canvas/VariantCards/{slot}UI"))
@@ -112,13 +88,7 @@ def groups():
 
 def board_fields():
     """Every book switchboard slot with the path of its object, in declaration order."""
-    paths = {"Magic": "Magic",
-             "Instruction": "Pages/Instructions/Instruction",
-             "KidsCover": "Pages/kidscover/KidsCover"}
-    for m in MODELS:
-        paths[m] = f"Pages/{handler_of(m)}/{m}"
-    for m in MODELS:
-        paths[m + "UI"] = f"Canvas/Cards/{m}UI"
+    paths = animal_page_slots(MODELS)
     assert len(MODELS) == 58 and len(paths) == 119, len(paths)
     return paths
 
@@ -134,40 +104,16 @@ def switcher_fields():
     return paths
 
 
-def hidden(name):
-    return {"name": name, "active": False}
-
-
-def folder(name, children):
-    return {"name": name, "children": children}
-
-
-def call(cls, handler):
-    return {"object": "Switchboards", "class": cls, "handler": handler}
-
-
-def button(handler):
-    return {"name": handler, "components": [{"class": "Button", "fields": {
-        "clicked": [call(SWITCHER, handler)]}}]}
-
-
 def anchor(page, content, group):
-    on_lost = [call(BOARDS[1], page)]
+    on_lost = [call(HOLDER, BOARDS[1], page)]
     children = [hidden(content)]
     if group:
         hide, members = group
-        on_lost.append(call(SWITCHER, hide))
+        on_lost.append(call(HOLDER, SWITCHER, hide))
         children += [hidden(slot) for slot, _, _, _ in members[1:]]
-        children.append(folder("Variants", [button(handler) for _, handler, _, _ in members]))
-    return {
-        "name": page,
-        "components": [{"class": "PageAnchor", "fields": {
-            "page": page,
-            "onFound": [call(BOARDS[0], page)],
-            "onLost": on_lost,
-        }}],
-        "children": children,
-    }
+        children.append(folder("Variants", [button(handler, call(HOLDER, SWITCHER, handler))
+                                            for _, handler, _, _ in members]))
+    return page_anchor(page, [call(HOLDER, BOARDS[0], page)], on_lost, children)
 
 
 def scene():
@@ -175,11 +121,12 @@ def scene():
     variant_pages = {page: (hide, members) for page, hide, members in groups()}
     variant_cards = [hidden(slot + "UI") for _, _, members in groups() for slot, _, _, _ in members[1:]]
     return {"objects": [
-        {"name": "Switchboards",
+        {"name": HOLDER,
          "components": [{"class": board, "fields": fields} for board in BOARDS] +
                        [{"class": SWITCHER, "fields": switcher_fields()}]},
         hidden("Magic"),
-        folder("Pages", [anchor(page, content, variant_pages.get(page)) for page, content in pages()]),
+        folder("Pages", [anchor(page, content, variant_pages.get(page))
+                         for page, content in animal_book_pages(MODELS)]),
         folder("Canvas", [
             folder("Cards", [hidden(m + "UI") for m in MODELS]),
             folder("VariantCards", variant_cards),
@@ -193,7 +140,7 @@ def tour(scene_name):
              "# then tries every variant button. Losing a page leaves its model on.",
              "# Written by tools/make_age3to6.py; edit the script, not this file.",
              ""]
-    for page, content in pages():
+    for page, content in animal_book_pages(MODELS):
         model = f"Pages/{page}/{content}"
         book_wide = page in ("Instructions", "kidscover")
         card = None if book_wide else f"Canvas/Cards/{content}UI"
@@ -222,28 +169,14 @@ def tour(scene_name):
                 model_on = "true" if j == 0 and chosen == 0 else "false"
                 lines += [f"expect active {model} {model_on}", f"expect active {card} false"]
             lines.append("")
-    lines.append("expect failures 0")
-    lines += home_tour_lines()
-    return "\n".join(lines) + "\n"
+    return tour_text(lines)
 
 
 def main():
-    here = pathlib.Path(__file__).resolve().parent
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--content", type=pathlib.Path, default=here.parent / "content",
-                        help="content folder to write into")
-    args = parser.parse_args()
-
-    scene_file = args.content / "scenes" / "Age3to6.json"
-    scene_file.parent.mkdir(parents=True, exist_ok=True)
-    scene_file.write_text(json.dumps(with_cues(scene()), indent=2) + "\n")
-    written = [str(scene_file)]
-    for name in SCENES:
-        tour_file = args.content / "scenarios" / f"{name}-tour.scenario"
-        tour_file.parent.mkdir(parents=True, exist_ok=True)
-        tour_file.write_text(tour(name))
-        written.append(str(tour_file))
-    print("wrote " + ", ".join(written))
+    content = content_folder(__doc__)
+    written = [write_scene(content, "Age3to6", scene())]
+    written += [write_tour(content, name, tour(name)) for name in SCENES]
+    print("wrote " + ", ".join(str(path) for path in written))
 
 
 if __name__ == "__main__":

@@ -31,11 +31,8 @@ Scene layout:
 Run from anywhere: python3 tools/make_alphabet.py [--content DIR]
 """
 
-import argparse
-import json
-import pathlib
-
-from book_parts import home_objects, home_tour_lines, with_cues
+from book_parts import (button, call, content_folder, folder, hidden, home_objects, page_anchor, tour_text,
+                        write_scene_and_tour)
 
 # Letter, item, ActivationController show and hide, UI open and close.
 LETTERS = """
@@ -123,42 +120,22 @@ def letters():
     return out
 
 
-def call(obj, cls, handler):
-    return {"object": obj, "class": cls, "handler": handler}
-
-
-def button(name, *calls, active=True):
-    node = {"name": name, "components": [{"class": "Button", "fields": {"clicked": list(calls)}}]}
-    if not active:
-        node["active"] = False
-    return node
-
-
-def hidden(name, children=None, components=None):
-    node = {"name": name, "active": False}
-    if components:
-        node["components"] = components
-    if children:
-        node["children"] = children
-    return node
-
-
 def letter_content(letter):
     children = [button("Info", call("Boards", "UI", letter.open))]
-    components = None
+    extra = {}
     if letter.sound:
         children.append(button("Sound", call("Boards", "AnimalsAudion", letter.sound[1])))
     if letter.slot == "G":
-        components = [{"class": "Gorilla"}]
+        extra["components"] = [{"class": "Gorilla"}]
     if letter.slot == "J":
         joker_fields = {slot: f"Pages/J/Joker/{handler}" for slot, handler in JOKER}
-        components = [{"class": "Joker", "fields": joker_fields}]
+        extra["components"] = [{"class": "Joker", "fields": joker_fields}]
         children.append(button("Moves", call("Boards", "UI", "AJoker")))
         for i, (_, handler) in enumerate(JOKER):
             children.append({"name": handler} if i == 0 else hidden(handler))
     if letter.slot == "Y":
         children.append(button("Light", call("Boards", "UI", "ALightY")))
-    return hidden(letter.item, children, components)
+    return hidden(letter.item, **extra, children=children)
 
 
 def anchor(letter):
@@ -169,16 +146,8 @@ def anchor(letter):
         lost.append(call("Boards", "UI", "DJoker"))
     if letter.slot == "Y":
         lost.append(call("Boards", "UI", "DLightY"))
-    return {
-        "name": letter.slot,
-        "components": [{"class": "PageAnchor", "fields": {
-            "page": letter.slot,
-            "size": 0.2,
-            "onFound": [call("Boards", "ActivationController", letter.show)],
-            "onLost": lost,
-        }}],
-        "children": [letter_content(letter)],
-    }
+    return page_anchor(letter.slot, [call("Boards", "ActivationController", letter.show)], lost,
+                       [letter_content(letter)], size=0.2)
 
 
 def boards(book):
@@ -203,16 +172,16 @@ def scene():
     return {"objects": [
         boards(book),
         hidden("Spark"),
-        {"name": "Pages", "children": [anchor(x) for x in book]},
-        {"name": "Canvas", "children": [
-            {"name": "Panels", "children": [
-                hidden(f"{x.slot}Panel", [button("Close", call("Boards", "UI", x.close))]) for x in book]},
-            hidden("JokerMenu", joker_menu),
-            hidden("YLight", [button("Off", call("Boards", "UI", "DLightY"))]),
-        ]},
-        {"name": "Sounds", "children": [
-            hidden(f"{x.item}Sound", [button("Stop", call("Boards", "AnimalsAudion", x.sound[2]))])
-            for x in book if x.sound]},
+        folder("Pages", [anchor(x) for x in book]),
+        folder("Canvas", [
+            folder("Panels", [
+                hidden(f"{x.slot}Panel", children=[button("Close", call("Boards", "UI", x.close))]) for x in book]),
+            hidden("JokerMenu", children=joker_menu),
+            hidden("YLight", children=[button("Off", call("Boards", "UI", "DLightY"))]),
+        ]),
+        folder("Sounds", [
+            hidden(f"{x.item}Sound", children=[button("Stop", call("Boards", "AnimalsAudion", x.sound[2]))])
+            for x in book if x.sound]),
         home_objects(),
     ]}
 
@@ -285,25 +254,11 @@ def tour():
               "click Pages/Y/Yoyo/Light", "lost Y", "frames 1",
               "expect active Canvas/YLight false", ""]
 
-    lines.append("expect failures 0")
-    lines += home_tour_lines()
-    return "\n".join(lines) + "\n"
+    return tour_text(lines)
 
 
 def main():
-    here = pathlib.Path(__file__).resolve().parent
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--content", type=pathlib.Path, default=here.parent / "content",
-                        help="content folder to write into")
-    args = parser.parse_args()
-
-    scene_file = args.content / "scenes" / "AlphabetLeafwise.json"
-    tour_file = args.content / "scenarios" / "AlphabetLeafwise-tour.scenario"
-    scene_file.parent.mkdir(parents=True, exist_ok=True)
-    tour_file.parent.mkdir(parents=True, exist_ok=True)
-    scene_file.write_text(json.dumps(with_cues(scene()), indent=2) + "\n")
-    tour_file.write_text(tour())
-    print(f"wrote {scene_file} and {tour_file}")
+    write_scene_and_tour(content_folder(__doc__), "AlphabetLeafwise", scene(), tour())
 
 
 if __name__ == "__main__":

@@ -29,20 +29,11 @@ Scene layout:
 Run from anywhere: python3 tools/make_leafwise.py [--content DIR]
 """
 
-import argparse
-import json
-import pathlib
+from book_parts import (FIRST_EDITION_ANIMALS, animal_book_pages, animal_handler, animal_page_slots,
+                        button_component, call, content_folder, folder, hidden, home_objects, page_anchor,
+                        tour_text, write_scene_and_tour)
 
-from book_parts import home_objects, home_tour_lines, with_cues
-
-MODELS = """
-AfricanElephant Bat Beagle Camel CaneCorso CapeBuffalo Cat CelticWolfhound Chick ComodoDragon
-DomesticPig DomesticSheep GoliathSpider GreenLizard HellenicHound Horse Leopard LonghornCattle MudPig
-Penguin Pug Rhinoceros ScottlandCattle Tiger TucanoBird Zebra Lioness Lion Whale Giraffe BoxTurtle
-SeaTurtle IndianElephant BrownBear Butterfly Chicken Crab Crocodile DeerMale Deer FireSalamander Frog
-Goat Ibex Octopus PerchFish Pike Rat Salmon Scorpion Snail SwanGoose Viper WhiteShark WildBoar
-WildRabbit Wolf YellowFattailScorpion SnappingTurtle
-""".split()
+MODELS = FIRST_EDITION_ANIMALS
 
 SOUNDS = """
 ElephantSound BatSound BearSound CamelSound CatSound CrocodileSound DogSound LeopardSound LionSound
@@ -54,23 +45,8 @@ SwanGooseSound TucanoBirdSound BoxTurtleSound ViperSound WildBoarSound WildRabbi
 
 WITHOUT_RESET = {"Butterfly", "Viper"}
 
+HOLDER = "Switchboards"
 BOARDS = ("Activation", "DeActivation")
-
-
-def handler_of(model):
-    """The page handler of an animal: its model name starting in lower case,
-    except the first animal, whose handler is all lower case."""
-    if model == "AfricanElephant":
-        return "africanelephant"
-    return model[0].lower() + model[1:]
-
-
-def pages():
-    """(page, content object) for every page, in handler order."""
-    yield "Instructions", "Instruction"
-    yield "kidscover", "KidsCover"
-    for model in MODELS:
-        yield handler_of(model), model
 
 
 def resets():
@@ -79,27 +55,13 @@ def resets():
 
 def slot_paths():
     """Every switchboard slot with the path of its object, in declaration order."""
-    paths = {"Magic": "Magic",
-             "Instruction": "Pages/Instructions/Instruction",
-             "KidsCover": "Pages/kidscover/KidsCover"}
-    for m in MODELS:
-        paths[m] = f"Pages/{handler_of(m)}/{m}"
-    for m in MODELS:
-        paths[m + "UI"] = f"Canvas/Cards/{m}UI"
+    paths = animal_page_slots(MODELS)
     for r in resets():
         paths[r] = f"Canvas/ResetButtons/{r}"
     for s in SOUNDS:
         paths[s] = f"Canvas/SoundControls/{s}"
     assert len(paths) == 219, len(paths)
     return paths
-
-
-def hidden(name, **extra):
-    return {"name": name, "active": False, **extra}
-
-
-def group(name, children):
-    return {"name": name, "children": children}
 
 
 # Models stand on their page, a tenth of the page's size; the hit box covers
@@ -119,25 +81,15 @@ def model(name):
 
 
 def anchor(page, content):
-    def bind(board):
-        return [{"object": "Switchboards", "class": board, "handler": page}]
-
     child = model(content) if content in MODELS else hidden(content)
-    return {
-        "name": page,
-        "components": [{"class": "SmoothedPageAnchor", "fields": {
-            "page": page,
-            "onFound": bind("Activation"),
-            "onLost": bind("DeActivation"),
-        }}],
-        "children": [child],
-    }
+    return page_anchor(page, [call(HOLDER, BOARDS[0], page)], [call(HOLDER, BOARDS[1], page)], [child],
+                       cls="SmoothedPageAnchor")
 
 
 def reset_button(reset):
     m = reset[len("Reset"):]
-    on_click = [{"object": f"Pages/{handler_of(m)}/{m}", "class": "ResetCSharp", "handler": "OnReset"}]
-    return hidden(reset, components=[{"class": "Button", "fields": {"clicked": on_click}}])
+    on_click = call(f"Pages/{animal_handler(m)}/{m}", "ResetCSharp", "OnReset")
+    return hidden(reset, components=[button_component(on_click)])
 
 
 def scene():
@@ -146,17 +98,17 @@ def scene():
         {"name": "Camera", "components": [{"class": "ViewCamera", "fields": {
             "verticalFieldOfView": 60, "screenWidth": 1080, "screenHeight": 1920}}]},
         {"name": "Interaction", "components": [{"class": "CSharpscaling"}]},
-        {"name": "Switchboards",
+        {"name": HOLDER,
          "components": [{"class": board, "fields": fields} for board in BOARDS]},
         hidden("Magic"),
-        group("Decor", [{"name": "Pinwheel", "position": [0, 0.3, 1.5], "scale": [0.05, 0.05, 0.05],
-                         "components": [{"class": "MeshView", "fields": {"mesh": "Pinwheel"}},
-                                        {"class": "Rotation", "fields": {"speed": 2}}]}]),
-        group("Pages", [anchor(page, content) for page, content in pages()]),
-        group("Canvas", [
-            group("Cards", [hidden(m + "UI") for m in MODELS]),
-            group("ResetButtons", [reset_button(r) for r in resets()]),
-            group("SoundControls", [hidden(s) for s in SOUNDS]),
+        folder("Decor", [{"name": "Pinwheel", "position": [0, 0.3, 1.5], "scale": [0.05, 0.05, 0.05],
+                          "components": [{"class": "MeshView", "fields": {"mesh": "Pinwheel"}},
+                                         {"class": "Rotation", "fields": {"speed": 2}}]}]),
+        folder("Pages", [anchor(page, content) for page, content in animal_book_pages(MODELS)]),
+        folder("Canvas", [
+            folder("Cards", [hidden(m + "UI") for m in MODELS]),
+            folder("ResetButtons", [reset_button(r) for r in resets()]),
+            folder("SoundControls", [hidden(s) for s in SOUNDS]),
         ]),
         home_objects(),
     ]}
@@ -166,7 +118,7 @@ def tour():
     lines = ["# Finds and loses every page of the first-edition animals book in turn.",
              "# Written by tools/make_leafwise.py; edit the script, not this file.",
              ""]
-    for page, content in pages():
+    for page, content in animal_book_pages(MODELS):
         path = f"Pages/{page}/{content}"
         # The instructions page leaves the sparkle effect alone, so it stays
         # off from the page before.
@@ -176,25 +128,11 @@ def tour():
                   f"lost {page}", "frames 1",
                   f"expect active {path} false", "expect active Magic false",
                   ""]
-    lines.append("expect failures 0")
-    lines += home_tour_lines()
-    return "\n".join(lines) + "\n"
+    return tour_text(lines)
 
 
 def main():
-    here = pathlib.Path(__file__).resolve().parent
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--content", type=pathlib.Path, default=here.parent / "content",
-                        help="content folder to write into")
-    args = parser.parse_args()
-
-    scene_file = args.content / "scenes" / "Leafwise.json"
-    tour_file = args.content / "scenarios" / "Leafwise-tour.scenario"
-    scene_file.parent.mkdir(parents=True, exist_ok=True)
-    tour_file.parent.mkdir(parents=True, exist_ok=True)
-    scene_file.write_text(json.dumps(with_cues(scene()), indent=2) + "\n")
-    tour_file.write_text(tour())
-    print(f"wrote {scene_file} and {tour_file}")
+    write_scene_and_tour(content_folder(__doc__), "Leafwise", scene(), tour())
 
 
 if __name__ == "__main__":

@@ -21,11 +21,8 @@ Scene layout (the same for both books; BOARD is FruitsAD or VeggiesAD):
 Run from anywhere: python3 tools/make_produce.py [--content DIR]
 """
 
-import argparse
-import json
-import pathlib
-
-from book_parts import home_objects, home_tour_lines, with_cues
+from book_parts import (call, content_folder, folder, hidden, home_objects, page_anchor, tour_text,
+                        write_scene_and_tour)
 
 # Model slot and handler stem, in page order. The talk slot is the model slot
 # followed by "Talk"; the handlers are the stem followed by A (show) and D
@@ -101,27 +98,12 @@ VEGGIES_BOOK = Book(
     pair=("Garlic", "Onion"))
 
 BOOKS = (FRUITS_BOOK, VEGGIES_BOOK)
-
-
-def call(board, handler):
-    return {"object": "Boards", "class": board, "handler": handler}
-
-
-def hidden(name):
-    return {"name": name, "active": False}
+HOLDER = "Boards"  # the object that carries the board
 
 
 def anchor(book, model, stem):
-    return {
-        "name": model,
-        "components": [{"class": "PageAnchor", "fields": {
-            "page": model,
-            "size": 0.2,
-            "onFound": [call(book.board, stem + "A")],
-            "onLost": [call(book.board, stem + "D")],
-        }}],
-        "children": [hidden(model), hidden(model + "Talk")],
-    }
+    return page_anchor(model, [call(HOLDER, book.board, stem + "A")], [call(HOLDER, book.board, stem + "D")],
+                       [hidden(model), hidden(model + "Talk")], size=0.2)
 
 
 def slot_paths(book):
@@ -136,13 +118,12 @@ def slot_paths(book):
 
 
 def scene(book):
-    boy = {"name": "Boy", "active": False, **book.boy,
-           "components": [{"class": "TransformExtend", "fields": book.motion}]}
+    boy = hidden("Boy", **book.boy, components=[{"class": "TransformExtend", "fields": book.motion}])
     return {"objects": [
-        {"name": "Boards", "components": [{"class": book.board, "fields": slot_paths(book)}]},
+        {"name": HOLDER, "components": [{"class": book.board, "fields": slot_paths(book)}]},
         hidden("Magic"),
         boy,
-        {"name": "Pages", "children": [anchor(book, model, stem) for model, stem in book.items]},
+        folder("Pages", [anchor(book, model, stem) for model, stem in book.items]),
         home_objects(),
     ]}
 
@@ -183,26 +164,14 @@ def tour(book):
               "expect active Boy false", "expect active Magic false"]
     lines += [f"expect active {path} true" for path in page_objects(other)]
     lines += [f"expect active {path} false" for path in page_objects(one)]
-    lines += [f"lost {other}", "frames 1", "", "expect failures 0"]
-    lines += home_tour_lines()
-    return "\n".join(lines) + "\n"
+    lines += [f"lost {other}", "frames 1", ""]
+    return tour_text(lines)
 
 
 def main():
-    here = pathlib.Path(__file__).resolve().parent
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--content", type=pathlib.Path, default=here.parent / "content",
-                        help="content folder to write into")
-    args = parser.parse_args()
-
+    content = content_folder(__doc__)
     for book in BOOKS:
-        scene_file = args.content / "scenes" / f"{book.scene}.json"
-        tour_file = args.content / "scenarios" / f"{book.scene}-tour.scenario"
-        scene_file.parent.mkdir(parents=True, exist_ok=True)
-        tour_file.parent.mkdir(parents=True, exist_ok=True)
-        scene_file.write_text(json.dumps(with_cues(scene(book)), indent=2) + "\n")
-        tour_file.write_text(tour(book))
-        print(f"wrote {scene_file} and {tour_file}")
+        write_scene_and_tour(content, book.scene, scene(book), tour(book))
 
 
 if __name__ == "__main__":

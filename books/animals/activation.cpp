@@ -6,8 +6,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "books/animals/page_boards.hpp"
 #include "books/animals/switchboard.hpp"
 
 namespace arbook::animals {
@@ -17,19 +19,7 @@ namespace {
 // ---------------------------------------------------------------- the pages
 
 // One page per handler, in declaration order.
-enum class Page : std::size_t {
-#define ARBOOK_PAGE_ENUM(name) name,
-  ARBOOK_ANIMALS_BOOK_HANDLERS(ARBOOK_PAGE_ENUM)
-#undef ARBOOK_PAGE_ENUM
-  Count
-};
-constexpr std::size_t kPageCount = static_cast<std::size_t>(Page::Count);
-
-constexpr std::string_view kPageNames[] = {
-#define ARBOOK_PAGE_NAME(name) #name,
-    ARBOOK_ANIMALS_BOOK_HANDLERS(ARBOOK_PAGE_NAME)
-#undef ARBOOK_PAGE_NAME
-};
+enum class Page : std::size_t { ARBOOK_ANIMALS_BOOK_HANDLERS(ARBOOK_SWITCHBOARD_ENUM) Count };
 
 struct Animal {
   std::string_view model;
@@ -41,17 +31,9 @@ constexpr Animal kAnimals[] = {
 #undef ARBOOK_ANIMAL_ENTRY
 };
 
-// The two pages that belong to the whole book come first, written out in
-// full. The instructions leave the sparkle effect alone.
-struct BookPage {
-  std::string_view handler;
-  std::string_view writes;
-};
-constexpr BookPage kBookPages[] = {
-    {"Instructions", "Instruction"},
-    {"kidscover", "KidsCover Magic"},
-};
-static_assert(std::size(kBookPages) + std::size(kAnimals) == kPageCount);
+constexpr std::size_t kAnimalCount = std::size(kAnimals);
+// The two pages that belong to the whole book (page_boards.hpp) come first.
+static_assert(kBookPageCount + kAnimalCount == static_cast<std::size_t>(Page::Count));
 
 // ---------------------------------------------------------------- the rule
 
@@ -120,24 +102,18 @@ std::vector<std::string> animalPageWrites(const Animal& animal) {
   return writes;
 }
 
-// The slot names each page writes, by page. Worked out once; a table entry
-// that names no page is a slip in this file and fails loudly.
-const std::array<std::vector<std::string>, kPageCount>& pageWriteNames() {
+// The slot names each animal page writes, by animal; the same on both
+// boards. Worked out once; a departure that names no page is a slip in this
+// file and fails loudly.
+const std::array<std::vector<std::string>, kAnimalCount>& animalWriteNames() {
   static const auto table = [] {
     for (const Departure& d : kDepartures) {
       bool known = false;
       for (const Animal& a : kAnimals) known = known || a.handler == d.handler;
       if (!known) throw std::logic_error("departure for unknown page '" + std::string(d.handler) + "'");
     }
-    std::array<std::vector<std::string>, kPageCount> t;
-    std::size_t page = 0;
-    for (const BookPage& p : kBookPages) {
-      if (p.handler != kPageNames[page])
-        throw std::logic_error("book page '" + std::string(p.handler) + "' out of order");
-      for (std::string_view n : splitNames(p.writes)) t[page].emplace_back(n);
-      ++page;
-    }
-    for (const Animal& a : kAnimals) t[page++] = animalPageWrites(a);
+    std::array<std::vector<std::string>, kAnimalCount> t;
+    for (std::size_t i = 0; i < kAnimalCount; ++i) t[i] = animalPageWrites(kAnimals[i]);
     return t;
   }();
   return table;
@@ -145,49 +121,25 @@ const std::array<std::vector<std::string>, kPageCount>& pageWriteNames() {
 
 // ---------------------------------------------------------------- per board
 
+// Activation switches its pages' objects on, DeActivation off.
 template <class Board>
-const SlotTable<Board>& slotTable() {
-  static const SlotTable<Board> table({
-#define ARBOOK_SLOT_ENTRY(name) {#name, &Board::name},
-      ARBOOK_ANIMALS_BOOK_SLOTS(ARBOOK_SLOT_ENTRY)
-#undef ARBOOK_SLOT_ENTRY
-  });
+const Switchboard<Board>& board() {
+  static const Switchboard<Board> table =
+      pageBoard(SlotTable<Board>({ARBOOK_ANIMALS_BOOK_SLOTS(ARBOOK_SWITCHBOARD_SLOT)}),
+                {ARBOOK_ANIMALS_BOOK_HANDLERS(ARBOOK_SWITCHBOARD_HANDLER)}, std::is_same_v<Board, Activation>,
+                [](std::size_t animal) -> const auto& { return animalWriteNames()[animal]; });
   return table;
-}
-
-// Each page's writes as members of `Board`.
-template <class Board>
-const std::array<SlotList<Board>, kPageCount>& pageSlots() {
-  static const auto table = [] {
-    std::array<SlotList<Board>, kPageCount> t;
-    for (std::size_t page = 0; page < kPageCount; ++page) t[page] = slotTable<Board>().resolve(pageWriteNames()[page]);
-    return t;
-  }();
-  return table;
-}
-
-template <class Board>
-void writePage(const Board& board, Page page, bool value) {
-  writeSlots(board, pageSlots<Board>()[static_cast<std::size_t>(page)], value);
-}
-
-template <class Board>
-void bindBoard(platform::ClassBuilder<Board>& b) {
-  slotTable<Board>().bind(b);
-#define ARBOOK_HANDLER_ENTRY(name) b.handler(#name, &Board::name);
-  ARBOOK_ANIMALS_BOOK_HANDLERS(ARBOOK_HANDLER_ENTRY)
-#undef ARBOOK_HANDLER_ENTRY
-  pageSlots<Board>();  // resolve the write lists now, not at the first page event
 }
 
 }  // namespace
 
-void Activation::bind(platform::ClassBuilder<Activation>& b) { bindBoard(b); }
-void DeActivation::bind(platform::ClassBuilder<DeActivation>& b) { bindBoard(b); }
+// Registering a board works its write lists out, not the first page event.
+void Activation::bind(platform::ClassBuilder<Activation>& b) { board<Activation>().bind(b); }
+void DeActivation::bind(platform::ClassBuilder<DeActivation>& b) { board<DeActivation>().bind(b); }
 
-#define ARBOOK_PAGE_HANDLERS(name)                                  \
-  void Activation::name() { writePage(*this, Page::name, true); } \
-  void DeActivation::name() { writePage(*this, Page::name, false); }
+#define ARBOOK_PAGE_HANDLERS(name)                                         \
+  void Activation::name() { board<Activation>().run(*this, Page::name); } \
+  void DeActivation::name() { board<DeActivation>().run(*this, Page::name); }
 ARBOOK_ANIMALS_BOOK_HANDLERS(ARBOOK_PAGE_HANDLERS)
 #undef ARBOOK_PAGE_HANDLERS
 

@@ -2,14 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <array>
 #include <cstddef>
 #include <iterator>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "books/animals/page_boards.hpp"
 #include "books/animals/switchboard.hpp"
 
 namespace arbook::animals {
@@ -18,44 +16,22 @@ namespace {
 
 // ---------------------------------------------------------------- the pages
 
-enum class Page : std::size_t {
-#define ARBOOK_PAGE_ENUM(name) name,
-  ARBOOK_AGE3TO6_HANDLERS(ARBOOK_PAGE_ENUM)
-#undef ARBOOK_PAGE_ENUM
-  Count
-};
-constexpr std::size_t kPageCount = static_cast<std::size_t>(Page::Count);
-
-constexpr std::string_view kPageNames[] = {
-#define ARBOOK_PAGE_NAME(name) #name,
-    ARBOOK_AGE3TO6_HANDLERS(ARBOOK_PAGE_NAME)
-#undef ARBOOK_PAGE_NAME
-};
+enum class Page : std::size_t { ARBOOK_AGE3TO6_HANDLERS(ARBOOK_SWITCHBOARD_ENUM) Count };
 
 constexpr std::string_view kAnimalModels[] = {
 #define ARBOOK_ANIMAL_MODEL(X, Model, handler) #Model,
     ARBOOK_AGE3TO6_ANIMALS(ARBOOK_ANIMAL_MODEL, ~)
 #undef ARBOOK_ANIMAL_MODEL
 };
+// The two pages that belong to the whole book (page_boards.hpp) come first.
+static_assert(kBookPageCount + std::size(kAnimalModels) == static_cast<std::size_t>(Page::Count));
 
 // ---------------------------------------------------------------- the rule
 
-// What a page writes on one side of the book. The two book-wide pages write
-// the same objects on both sides; an animal page follows the side's pattern,
-// "{model}" standing for the animal's model slot.
-struct BookPage {
-  std::string_view handler;
-  std::string_view writes;
-};
-constexpr BookPage kBookPages[] = {
-    {"Instructions", "Instruction"},
-    {"kidscover", "KidsCover Magic"},
-};
-static_assert(std::size(kBookPages) + std::size(kAnimalModels) == kPageCount);
-
-// The show side switches the model, the card and the sparkle effect on; the
-// hide side switches the card and the sparkle effect off and leaves the
-// model alone.
+// What an animal page writes on one side of the book, "{model}" standing for
+// the animal's model slot. The show side switches the model, the card and the
+// sparkle effect on; the hide side switches the card and the sparkle effect
+// off and leaves the model alone.
 struct Side {
   bool value;
   std::string_view animalWrites;
@@ -77,60 +53,28 @@ constexpr const Side& sideOf<DeActivationAge3to6>() {
 // ---------------------------------------------------------------- per board
 
 template <class Board>
-const SlotTable<Board>& slotTable() {
-  static const SlotTable<Board> table({
-#define ARBOOK_SLOT_ENTRY(name) {#name, &Board::name},
-      ARBOOK_AGE3TO6_SLOTS(ARBOOK_SLOT_ENTRY)
-#undef ARBOOK_SLOT_ENTRY
-  });
-  return table;
-}
-
-// Each page's writes as members of `Board`, worked out once when the class is
-// registered. A table entry out of step with the handler list is a slip in
-// this file and fails loudly.
-template <class Board>
-const std::array<SlotList<Board>, kPageCount>& pageSlots() {
-  static const auto table = [] {
+const Switchboard<Board>& board() {
+  static const Switchboard<Board> table = [] {
     const Side& side = sideOf<Board>();
-    std::array<SlotList<Board>, kPageCount> t;
-    std::size_t page = 0;
-    for (const BookPage& p : kBookPages) {
-      if (p.handler != kPageNames[page])
-        throw std::logic_error("book page '" + std::string(p.handler) + "' out of order");
-      t[page++] = slotTable<Board>().resolve(p.writes);
-    }
-    for (std::string_view model : kAnimalModels) {
-      const std::string names = fmt::format(fmt::runtime(side.animalWrites), fmt::arg("model", model));
-      t[page++] = slotTable<Board>().resolve(std::string_view(names));
-    }
-    return t;
+    return pageBoard(SlotTable<Board>({ARBOOK_AGE3TO6_SLOTS(ARBOOK_SWITCHBOARD_SLOT)}),
+                     {ARBOOK_AGE3TO6_HANDLERS(ARBOOK_SWITCHBOARD_HANDLER)}, side.value, [&side](std::size_t animal) {
+                       return fmt::format(fmt::runtime(side.animalWrites), fmt::arg("model", kAnimalModels[animal]));
+                     });
   }();
   return table;
 }
 
-template <class Board>
-void writePage(const Board& board, Page page) {
-  writeSlots(board, pageSlots<Board>()[static_cast<std::size_t>(page)], sideOf<Board>().value);
-}
-
-template <class Board>
-void bindBoard(platform::ClassBuilder<Board>& b) {
-  slotTable<Board>().bind(b);
-#define ARBOOK_HANDLER_ENTRY(name) b.handler(#name, &Board::name);
-  ARBOOK_AGE3TO6_HANDLERS(ARBOOK_HANDLER_ENTRY)
-#undef ARBOOK_HANDLER_ENTRY
-  pageSlots<Board>();  // resolve the write lists now, not at the first page event
-}
-
 }  // namespace
 
-void ActivationAge3to6::bind(platform::ClassBuilder<ActivationAge3to6>& b) { bindBoard(b); }
-void DeActivationAge3to6::bind(platform::ClassBuilder<DeActivationAge3to6>& b) { bindBoard(b); }
+// Registering a board works its write lists out, not the first page event.
+void ActivationAge3to6::bind(platform::ClassBuilder<ActivationAge3to6>& b) { board<ActivationAge3to6>().bind(b); }
+void DeActivationAge3to6::bind(platform::ClassBuilder<DeActivationAge3to6>& b) {
+  board<DeActivationAge3to6>().bind(b);
+}
 
-#define ARBOOK_PAGE_HANDLERS(name)                                        \
-  void ActivationAge3to6::name() { writePage(*this, Page::name); }   \
-  void DeActivationAge3to6::name() { writePage(*this, Page::name); }
+#define ARBOOK_PAGE_HANDLERS(name)                                                       \
+  void ActivationAge3to6::name() { board<ActivationAge3to6>().run(*this, Page::name); } \
+  void DeActivationAge3to6::name() { board<DeActivationAge3to6>().run(*this, Page::name); }
 ARBOOK_AGE3TO6_HANDLERS(ARBOOK_PAGE_HANDLERS)
 #undef ARBOOK_PAGE_HANDLERS
 

@@ -1,10 +1,11 @@
 #include "books/animals/extra_animal_activation.hpp"
 
-#include <array>
 #include <cstddef>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "books/animals/switchboard.hpp"
@@ -26,33 +27,24 @@ enum class Handler : std::size_t {
 };
 constexpr std::size_t kHandlerCount = static_cast<std::size_t>(Handler::Count);
 
-// The group table as data: a member row names its handler and its two slots;
-// a hide row closes the group made of the member rows since the last one.
+// The group table as data: a member row names its handler (and member
+// function) and its two slots; a hide row closes the group made of the member
+// rows since the last one.
 struct Row {
   std::string_view handler;
+  void (Board::*call)();
   bool isMember;
   SlotMember<Board> model = nullptr;
   SlotMember<Board> card = nullptr;
 };
 const Row kRows[] = {
-#define ARBOOK_MEMBER_ROW(Model, handler) {#handler, true, &Board::Model, &Board::Model##UI},
-#define ARBOOK_HIDE_ROW(handler) {#handler, false},
+#define ARBOOK_MEMBER_ROW(Model, handler) {#handler, &Board::handler, true, &Board::Model, &Board::Model##UI},
+#define ARBOOK_HIDE_ROW(handler) {#handler, &Board::handler, false},
     ARBOOK_VARIANT_GROUPS(ARBOOK_MEMBER_ROW, ARBOOK_HIDE_ROW)
 #undef ARBOOK_MEMBER_ROW
 #undef ARBOOK_HIDE_ROW
 };
 static_assert(std::size(kRows) == kHandlerCount);
-
-const SlotTable<Board>& slotTable() {
-  static const SlotTable<Board> table({
-#define ARBOOK_SLOT_ENTRY(Model, handler) {#Model, &Board::Model}, {#Model "UI", &Board::Model##UI},
-#define ARBOOK_NO_SLOT(handler)
-      ARBOOK_VARIANT_GROUPS(ARBOOK_SLOT_ENTRY, ARBOOK_NO_SLOT)
-#undef ARBOOK_SLOT_ENTRY
-#undef ARBOOK_NO_SLOT
-  });
-  return table;
-}
 
 // The writes of one group's handlers. `shown` is the member a member handler
 // picks; a group hide handler passes none and skips the first member.
@@ -64,10 +56,19 @@ WriteList<Board> groupWrites(const std::vector<const Row*>& members, const Row* 
   return out;
 }
 
-// Every handler's writes, by handler, derived from the group table once.
-const std::array<WriteList<Board>, kHandlerCount>& handlerWrites() {
-  static const auto table = [] {
-    std::array<WriteList<Board>, kHandlerCount> t;
+// The slots, and every handler with its writes, derived from the group table
+// once.
+const Switchboard<Board>& board() {
+  static const Switchboard<Board> table = [] {
+    SlotTable<Board> slots({
+#define ARBOOK_SLOT_ENTRY(Model, handler) {#Model, &Board::Model}, {#Model "UI", &Board::Model##UI},
+#define ARBOOK_NO_SLOT(handler)
+        ARBOOK_VARIANT_GROUPS(ARBOOK_SLOT_ENTRY, ARBOOK_NO_SLOT)
+#undef ARBOOK_SLOT_ENTRY
+#undef ARBOOK_NO_SLOT
+    });
+    std::vector<BoardHandler<Board>> handlers;
+    for (const Row& row : kRows) handlers.push_back({row.handler, row.call, {}});
     std::vector<const Row*> members;
     std::vector<std::size_t> memberIndex;
     for (std::size_t i = 0; i < kHandlerCount; ++i) {
@@ -78,35 +79,27 @@ const std::array<WriteList<Board>, kHandlerCount>& handlerWrites() {
         continue;
       }
       if (members.empty()) throw std::logic_error("group hide '" + std::string(row.handler) + "' has no members");
-      for (std::size_t m = 0; m < members.size(); ++m) t[memberIndex[m]] = groupWrites(members, members[m]);
-      t[i] = groupWrites(members, nullptr);
+      for (std::size_t m = 0; m < members.size(); ++m)
+        handlers[memberIndex[m]].writes = groupWrites(members, members[m]);
+      handlers[i].writes = groupWrites(members, nullptr);
       members.clear();
       memberIndex.clear();
     }
     if (!members.empty()) throw std::logic_error("the last variant group has no group hide handler");
-    return t;
+    return Switchboard<Board>(std::move(slots), std::move(handlers));
   }();
   return table;
 }
 
-void run(const Board& board, Handler h) { writeSlots(board, handlerWrites()[static_cast<std::size_t>(h)]); }
-
 }  // namespace
 
-void ExtraAnimalActivation::bind(platform::ClassBuilder<ExtraAnimalActivation>& b) {
-  slotTable().bind(b);
-#define ARBOOK_MEMBER_BIND(Model, name) b.handler(#name, &Board::name);
-#define ARBOOK_HIDE_BIND(name) b.handler(#name, &Board::name);
-  ARBOOK_VARIANT_GROUPS(ARBOOK_MEMBER_BIND, ARBOOK_HIDE_BIND)
-#undef ARBOOK_MEMBER_BIND
-#undef ARBOOK_HIDE_BIND
-  handlerWrites();  // work the write lists out now, not at the first click
-}
+// Registering the class works the write lists out, not the first click.
+void ExtraAnimalActivation::bind(platform::ClassBuilder<ExtraAnimalActivation>& b) { board().bind(b); }
 
 #define ARBOOK_MEMBER_DEFINE(Model, handler) \
-  void ExtraAnimalActivation::handler() { run(*this, Handler::handler); }
+  void ExtraAnimalActivation::handler() { board().run(*this, Handler::handler); }
 #define ARBOOK_HIDE_DEFINE(handler) \
-  void ExtraAnimalActivation::handler() { run(*this, Handler::handler); }
+  void ExtraAnimalActivation::handler() { board().run(*this, Handler::handler); }
 ARBOOK_VARIANT_GROUPS(ARBOOK_MEMBER_DEFINE, ARBOOK_HIDE_DEFINE)
 #undef ARBOOK_MEMBER_DEFINE
 #undef ARBOOK_HIDE_DEFINE

@@ -2,21 +2,27 @@
 // Building blocks for switchboards: components whose handlers only show or
 // hide the objects their slots refer to, always in one fixed order.
 //
-// A board class keeps one SlotTable (slot name -> member) built once from its
-// slot list. The table registers the slots with the class database, and turns
-// the names of a handler's writes into a SlotList when the class is
-// registered, so that a handler call is a walk over member pointers:
+// A board class keeps one Switchboard: its SlotTable (slot name -> member)
+// and its handlers, each with the writes it makes. Both are built once, when
+// the class registers, from the names the board's own code lists; so a
+// handler call is a walk over member pointers and looks nothing up by name:
 //
-//   const arbook::SlotTable<Board>& slots = ...;         // once per class
-//   static const auto writes = slots.resolve("Lamp Spark"); // once
-//   arbook::writeSlots(board, writes, true);              // every call
+//   static const Switchboard<Board> board = [] {    // once per class
+//     SlotTable<Board> slots({{"Lamp", &Board::Lamp}, {"Spark", &Board::Spark}});
+//     WriteList<Board> on = slots.writes("Lamp Spark", true);
+//     return Switchboard<Board>(std::move(slots), {{"lampOn", &Board::lampOn, std::move(on)}});
+//   }();
+//   board.bind(b);         // in Board::bind
+//   board.run(*this, 0);   // in Board::lampOn, the first handler
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
 #include <map>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,34 +34,21 @@ namespace arbook {
 template <class Board>
 using SlotMember = platform::ObjectSlot Board::*;
 
-// The slots one handler writes, in order.
-template <class Board>
-using SlotList = std::vector<SlotMember<Board>>;
-
-// Sets the active flag of the object in each slot, in order. The first slot
-// that is empty or whose object is gone raises platform::NullReference for
-// that slot and ends the walk; flags already set keep their new value, and
-// the slots after it are left alone.
-template <class Board>
-void writeSlots(const Board& board, std::span<const SlotMember<Board>> slots, bool value) {
-  for (SlotMember<Board> slot : slots) (board.*slot)->setActive(value);
-}
-template <class Board>
-void writeSlots(const Board& board, const SlotList<Board>& slots, bool value) {
-  writeSlots(board, std::span<const SlotMember<Board>>(slots), value);
-}
-
-// One write of a handler whose writes do not all set the same value.
+// One write of a handler: the slot whose object it sets, and the value.
 template <class Board>
 struct SlotWrite {
   SlotMember<Board> member;
   bool value;
 };
+
+// The writes one handler makes, in order.
 template <class Board>
 using WriteList = std::vector<SlotWrite<Board>>;
 
-// Sets each slot's object to its own value, in order; an empty slot ends the
-// walk with platform::NullReference, as above.
+// Sets the active flag of each slot's object, in order. The first slot that
+// is empty or whose object is gone raises platform::NullReference for that
+// slot and ends the walk; flags already set keep their new value, and the
+// slots after it are left alone.
 template <class Board>
 void writeSlots(const Board& board, std::span<const SlotWrite<Board>> writes) {
   for (const SlotWrite<Board>& w : writes) (board.*w.member)->setActive(w.value);
@@ -110,14 +103,16 @@ class SlotTable {
     return it->second;
   }
 
+  // Writes of `value` to the slots `names`, in order.
   template <class Names>
-  SlotList<Board> resolve(const Names& names) const {
-    SlotList<Board> out;
-    for (const auto& n : names) out.push_back(member(n));
+    requires(!std::is_convertible_v<const Names&, std::string_view>)
+  WriteList<Board> writes(const Names& names, bool value) const {
+    WriteList<Board> out;
+    for (const auto& n : names) out.push_back({member(n), value});
     return out;
   }
   // Names separated by spaces: "Bat BatUI Magic".
-  SlotList<Board> resolve(std::string_view names) const { return resolve(splitNames(names)); }
+  WriteList<Board> writes(std::string_view names, bool value) const { return writes(splitNames(names), value); }
 
   // Registers every slot as a field the scene data fills, in declaration order.
   void bind(platform::ClassBuilder<Board>& b) const {
@@ -129,4 +124,49 @@ class SlotTable {
   std::map<std::string_view, SlotMember<Board>, std::less<>> byName_;
 };
 
+// One handler of a board as it registers: its name, its member function and
+// the writes it makes, in order.
+template <class Board>
+struct BoardHandler {
+  std::string_view name;
+  void (Board::*member)();
+  WriteList<Board> writes;
+};
+
+// Everything a board registers with the class database, and the writes of
+// each of its handlers. A board builds its one Switchboard when its class
+// registers; a handler call then runs its own entry.
+template <class Board>
+class Switchboard {
+ public:
+  Switchboard(SlotTable<Board> slots, std::vector<BoardHandler<Board>> handlers)
+      : slots_(std::move(slots)), handlers_(std::move(handlers)) {}
+
+  // Registers the slots as fields, in declaration order, then the handlers,
+  // in the order given.
+  void bind(platform::ClassBuilder<Board>& b) const {
+    slots_.bind(b);
+    for (const BoardHandler<Board>& h : handlers_) b.handler(std::string(h.name), h.member);
+  }
+
+  // Makes the writes of the handler at `index` in the order given (a number,
+  // or an enumerator that numbers the handlers).
+  template <class Index>
+    requires(std::is_integral_v<Index> || std::is_enum_v<Index>)
+  void run(const Board& board, Index index) const {
+    writeSlots(board, handlers_[static_cast<std::size_t>(index)].writes);
+  }
+
+ private:
+  SlotTable<Board> slots_;
+  std::vector<BoardHandler<Board>> handlers_;
+};
+
 }  // namespace arbook
+
+// Rows for a board's X-macro lists, where `Board` names the board's class:
+// a SlotTable entry, a handler's name and member, and an enumerator that
+// numbers the handlers in list order.
+#define ARBOOK_SWITCHBOARD_SLOT(name) {#name, &Board::name},
+#define ARBOOK_SWITCHBOARD_HANDLER(name) {#name, &Board::name, {}},
+#define ARBOOK_SWITCHBOARD_ENUM(name) name,
