@@ -42,7 +42,11 @@ void TraceWriter::onScene(std::string_view name) { write("scene", {{"name", name
 
 void TraceWriter::onPageEvent(const PageAnchor& anchor, bool found, bool done) {
   if (done) return;
-  write("page", {{"page", anchor.page}, {"event", found ? "found" : "lost"}, {"path", anchor.object().path()}});
+  // `drawn`: whether the page's content is drawn from now on, by its hide mode.
+  write("page", {{"page", anchor.page},
+                 {"event", found ? "found" : "lost"},
+                 {"path", anchor.object().path()},
+                 {"drawn", anchor.contentDrawn()}});
 }
 
 void TraceWriter::onRecord(std::string_view type, const nlohmann::json& data) { write(type, data); }
