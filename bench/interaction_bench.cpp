@@ -79,7 +79,7 @@ void EventDispatch(benchmark::State& state) {
   te.MoveAll();  // moving: further start calls return at once, so the dispatch is what is timed
   platform::EventList events;
   events.add(platform::Binding{&cube, &te, te.classInfo().handler("MoveAll")});
-  for (auto _ : state) events.fire();
+  for (auto _ : state) engine.fire(events);
 }
 BENCHMARK(EventDispatch);
 

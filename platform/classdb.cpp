@@ -1,5 +1,6 @@
 #include "platform/classdb.hpp"
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 namespace platform {
@@ -44,6 +45,19 @@ std::vector<std::string> ClassDB::names() const {
   std::lock_guard lock(mutex_);
   for (const auto& [name, info] : classes_) out.push_back(name);
   return out;
+}
+
+Binding bindHandler(SceneObject& target, const ClassInfo& info, std::string_view handler) {
+  Component* comp = nullptr;
+  for (const auto& c : target.components())
+    if (&c->classInfo() == &info) {
+      comp = c.get();
+      break;
+    }
+  if (!comp) throw DataError(fmt::format("object '{}' carries no {}", target.path(), info.name));
+  const HandlerInfo* h = info.handler(handler);
+  if (!h) throw DataError(fmt::format("class {} has no handler '{}'", info.name, handler));
+  return Binding{ObjectRef(&target), comp, h};
 }
 
 // ---------------------------------------------------------------- field values

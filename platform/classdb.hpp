@@ -50,6 +50,11 @@ class FieldResolver {
   virtual Engine* engine() { return nullptr; }
 };
 
+// Binds `handler` of the first component of class `info` on `target`.
+// Throws DataError when the object carries no such component or the class
+// has no such handler.
+Binding bindHandler(SceneObject& target, const ClassInfo& info, std::string_view handler);
+
 enum class FieldKind { Number, Flag, Integer, Vector, Text, Object, ComponentRef, Events, Other };
 
 struct FieldInfo {
@@ -254,10 +259,6 @@ class ClassDB {
     return ref;
   }
   const ClassInfo* find(std::string_view name) const;
-  template <class T>
-  const ClassInfo& of() {
-    return add<T>();
-  }
   std::vector<std::string> names() const;
 
  private:

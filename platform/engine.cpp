@@ -42,7 +42,6 @@ class ObjectArena {
     o->path_.clear();
     free_.push_back(o);
   }
-  std::size_t live() const { return entries_.size() - free_.size(); }
 
  private:
   std::vector<std::unique_ptr<SceneObject>> entries_;
@@ -595,11 +594,6 @@ void Engine::invoke(const Binding& binding) {
 
 void Engine::fire(const EventList& events) {
   for (const Binding& b : events.bindings()) invoke(b);
-}
-
-void EventList::fire() const {
-  for (const Binding& b : bindings_)
-    if (SceneObject* o = b.object.get()) o->engine().invoke(b);
 }
 
 void Engine::reportFailure(Component& component, std::string_view operation, const std::exception_ptr& error) {

@@ -21,9 +21,6 @@ class EventList {
   void add(Binding b) { bindings_.push_back(b); }
   const std::vector<Binding>& bindings() const { return bindings_; }
   bool empty() const { return bindings_.empty(); }
-  // Calls every bound handler in order; a failure in one is contained and
-  // reported, and the rest still run. Targets whose object is gone are skipped.
-  void fire() const;
 
  private:
   std::vector<Binding> bindings_;

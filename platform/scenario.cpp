@@ -350,17 +350,12 @@ void Scenario::run(Engine& engine, const ScenarioCommand& c, std::size_t failure
     SceneObject& o = object(w[1]);
     const ClassInfo* info = ClassDB::instance().find(w[2]);
     if (!info) failAt(c, fmt::format("unknown class '{}'", w[2]));
-    Component* comp = nullptr;
-    // The first component of the class, as a binding from the scene data takes.
-    for (const auto& k : o.components())
-      if (&k->classInfo() == info) {
-        comp = k.get();
-        break;
-      }
-    if (!comp) failAt(c, fmt::format("object '{}' carries no {}", w[1], w[2]));
-    const HandlerInfo* h = info->handler(w[3]);
-    if (!h) failAt(c, fmt::format("class {} has no handler '{}'", w[2], w[3]));
-    Binding binding{ObjectRef(&o), comp, h};
+    Binding binding;
+    try {
+      binding = bindHandler(o, *info, w[3]);  // the first component of the class, as scene data binds
+    } catch (const DataError& e) {
+      failAt(c, e.what());
+    }
     engine.queueAction([&engine, binding] { engine.invoke(binding); });
   } else if (verb == "expect") {
     const std::string& what = w[1];

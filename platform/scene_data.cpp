@@ -37,16 +37,7 @@ class SceneBuilder::Resolver : public FieldResolver {
     const std::string handler = v["handler"].get<std::string>();
     const ClassInfo* info = ClassDB::instance().find(cls);
     if (!info) throw DataError(fmt::format("unknown class '{}' in binding", cls));
-    Component* comp = nullptr;
-    for (const auto& c : target.components())
-      if (&c->classInfo() == info) {
-        comp = c.get();
-        break;
-      }
-    if (!comp) throw DataError(fmt::format("object '{}' carries no {}", target.path(), cls));
-    const HandlerInfo* h = info->handler(handler);
-    if (!h) throw DataError(fmt::format("class {} has no handler '{}'", cls, handler));
-    return Binding{ObjectRef(&target), comp, h};
+    return bindHandler(target, *info, handler);
   }
   Engine* engine() override { return &b_.engine_; }
 

@@ -200,7 +200,7 @@ TEST_F(EngineLifecycle, AClassWithoutATickStartsButIsNeverTicked) {
   SceneObject& o = engine.createObject("Stone");
   auto& still = engine.addComponent<LcStill>(o);
   EXPECT_FALSE(still.classInfo().ticks);
-  EXPECT_TRUE(platform::ClassDB::instance().of<LcProbe>().ticks);
+  EXPECT_TRUE(platform::ClassDB::instance().add<LcProbe>().ticks);
   steps(2);
   EXPECT_EQ(journal(), std::vector<std::string>{"start:still"});
   EXPECT_TRUE(still.started());
