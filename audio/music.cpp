@@ -1,6 +1,6 @@
 #include "audio/music.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace arbook::audio {
 

@@ -4,10 +4,10 @@
 // ButtonClip) or start an emitter directly (Music).
 #include <memory>
 
-#include "platform/audio.hpp"
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/routine.hpp"
+#include "platform/services/audio.hpp"
 
 namespace arbook::audio {
 

@@ -1,9 +1,9 @@
 #pragma once
 // Narration: a track played with a slider showing, and moving, its position.
-#include "platform/audio.hpp"
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
-#include "platform/ui.hpp"
+#include "platform/components/ui.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/services/audio.hpp"
 
 namespace arbook::audio {
 

@@ -3,7 +3,7 @@
 #include "audio/music.hpp"
 #include "audio/narration.hpp"
 #include "audio/tracking_cues.hpp"
-#include "platform/classdb.hpp"
+#include "platform/core/classdb.hpp"
 
 namespace arbook {
 

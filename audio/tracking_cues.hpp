@@ -1,8 +1,8 @@
 #pragma once
 // Short sounds for a page found and a page lost.
-#include "platform/audio.hpp"
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/services/audio.hpp"
 
 namespace arbook::audio {
 

@@ -8,11 +8,11 @@
 
 #include "apps/arbook/app_classes.hpp"
 #include "interaction/transform_extend.hpp"
-#include "platform/camera.hpp"
-#include "platform/collider.hpp"
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
-#include "platform/tracker.hpp"
+#include "platform/components/camera.hpp"
+#include "platform/components/collider.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/runtime/tracker.hpp"
 
 namespace {
 

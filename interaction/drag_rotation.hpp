@@ -2,9 +2,9 @@
 // Turning models: by dragging on them (rotateController) and by themselves
 // (Rotation). Both turn about the object's own up axis, by amounts per
 // frame rather than per second.
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
-#include "platform/math.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/math.hpp"
 
 namespace arbook::interaction {
 

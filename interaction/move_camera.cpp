@@ -1,7 +1,7 @@
 #include "interaction/move_camera.hpp"
 
-#include "platform/camera.hpp"
-#include "platform/engine.hpp"
+#include "platform/components/camera.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace arbook::interaction {
 

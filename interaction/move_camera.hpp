@@ -4,9 +4,9 @@
 // frame it moves by an amount that grows with the pointer's distance from the
 // spot where the button went down; keep the pointer away from that spot and
 // the motion goes on.
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
-#include "platform/math.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/math.hpp"
 
 namespace arbook::interaction {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/engine.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace arbook::interaction {
 

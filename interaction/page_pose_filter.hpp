@@ -14,8 +14,8 @@
 //
 // Angles are compared per axis, each brought into (-90, 270] first. The
 // anchor's pose is read and written in world space.
-#include "platform/classdb.hpp"
-#include "platform/tracker.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/runtime/tracker.hpp"
 
 namespace arbook::interaction {
 

@@ -1,6 +1,6 @@
 #include "interaction/pinch_scaling.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace arbook::interaction {
 

@@ -9,9 +9,9 @@
 // on all three axes. Because the factor always refers back to the noted
 // start, bringing the fingers back to their first spread gives back exactly
 // the first scale.
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
-#include "platform/math.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/math.hpp"
 
 namespace arbook::interaction {
 

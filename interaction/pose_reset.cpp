@@ -1,6 +1,6 @@
 #include "interaction/pose_reset.hpp"
 
-#include "platform/engine.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace arbook::interaction {
 

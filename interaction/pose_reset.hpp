@@ -1,9 +1,9 @@
 #pragma once
 // Putting a model back where it began: its pose is noted once, when it is
 // first shown, and a reset restores it.
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
-#include "platform/math.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/math.hpp"
 
 namespace arbook::interaction {
 

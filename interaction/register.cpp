@@ -6,7 +6,7 @@
 #include "interaction/pinch_scaling.hpp"
 #include "interaction/pose_reset.hpp"
 #include "interaction/transform_extend.hpp"
-#include "platform/classdb.hpp"
+#include "platform/core/classdb.hpp"
 
 namespace arbook {
 

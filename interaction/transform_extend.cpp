@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/engine.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace arbook::interaction {
 

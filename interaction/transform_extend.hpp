@@ -16,9 +16,9 @@
 // and call MoveAll() when their page is shown.
 #include <array>
 
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/routine.hpp"
 
 namespace arbook::interaction {
 

@@ -4,7 +4,15 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libfmt-dev libspdlog-dev
-          libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libopenal-dev libsndfile1-dev python3)
+          libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libopenal-dev libsndfile1-dev python3
+          # page tracking and camera sources
+          libopencv-dev
+          # the window: SDL2, OpenGL through libepoxy, Dear ImGui, glTF models
+          libsdl2-dev libepoxy-dev libimgui-dev libtinygltf-dev
+          # windows in tests: a virtual X server with Mesa's software OpenGL
+          xvfb xauth libgl1-mesa-dri libglx-mesa0
+          # the clang sanitizer and fuzz builds
+          clang libclang-rt-14-dev)
 
 missing=()
 for p in "${packages[@]}"; do

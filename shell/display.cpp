@@ -1,7 +1,7 @@
 #include "shell/display.hpp"
 
-#include "platform/device.hpp"
-#include "platform/engine.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/services/device.hpp"
 
 namespace arbook::shell {
 

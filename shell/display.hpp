@@ -2,8 +2,8 @@
 // App-wide display and power settings, each made once by a component when
 // its scene comes up. The settings belong to the device and stay in force
 // across scene switches until another of these components sets them again.
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
 
 namespace arbook::shell {
 

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "platform/animation.hpp"
-#include "platform/engine.hpp"
+#include "platform/components/animation.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace arbook::shell {
 

@@ -2,9 +2,9 @@
 // The intro: a logo animation, a text animation, the logo's fade and the
 // first screen's animation on a fixed timetable, removing the intro's two
 // overlay objects on the way.
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/routine.hpp"
 
 namespace platform {
 class AnimationPlayer;

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
-#include "platform/links.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/services/links.hpp"
 
 namespace arbook::shell {
 

@@ -7,8 +7,8 @@
 //                            "youtube":   "https://..." } }
 #include <string_view>
 
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
 
 namespace arbook::shell {
 

@@ -3,8 +3,8 @@
 // objects in its slots in one fixed order and does nothing else. An empty
 // slot stops the handler there (a contained null reference); the writes
 // before it stand.
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
 
 namespace arbook::shell {
 

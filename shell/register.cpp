@@ -1,6 +1,6 @@
 #include "shell/register.hpp"
 
-#include "platform/classdb.hpp"
+#include "platform/core/classdb.hpp"
 #include "shell/display.hpp"
 #include "shell/intro.hpp"
 #include "shell/links.hpp"

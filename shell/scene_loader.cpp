@@ -3,9 +3,9 @@
 #include <memory>
 #include <utility>
 
-#include "platform/engine.hpp"
-#include "platform/number_text.hpp"
-#include "platform/scene_loading.hpp"
+#include "platform/core/number_text.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/runtime/scene_loading.hpp"
 #include "shell/scene_catalogue.hpp"
 
 namespace arbook::shell {

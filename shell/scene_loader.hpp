@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
-#include "platform/routine.hpp"
-#include "platform/ui.hpp"
+#include "platform/components/ui.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/routine.hpp"
 
 namespace platform {
 class SceneLoad;

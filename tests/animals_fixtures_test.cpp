@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "books/animals/register.hpp"
-#include "platform/classdb.hpp"
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "books/animals/register.hpp"
-#include "platform/classdb.hpp"
-#include "platform/engine.hpp"
-#include "platform/scenario.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/headless/scenario.hpp"
+#include "platform/runtime/engine.hpp"
 #include "switchboard_fixture.hpp"
 
 namespace {

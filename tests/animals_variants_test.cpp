@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "books/animals/register.hpp"
-#include "platform/classdb.hpp"
-#include "platform/engine.hpp"
-#include "platform/tracker.hpp"
-#include "platform/ui.hpp"
+#include "platform/components/ui.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/runtime/tracker.hpp"
 #include "switchboard_fixture.hpp"
 
 namespace {

@@ -15,12 +15,12 @@
 #include "audio/music.hpp"
 #include "audio/narration.hpp"
 #include "audio/tracking_cues.hpp"
-#include "platform/audio.hpp"
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
-#include "platform/scenario.hpp"
-#include "platform/tracker.hpp"
-#include "platform/ui.hpp"
+#include "platform/components/ui.hpp"
+#include "platform/core/content.hpp"
+#include "platform/headless/scenario.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/runtime/tracker.hpp"
+#include "platform/services/audio.hpp"
 
 namespace {
 

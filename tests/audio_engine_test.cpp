@@ -15,10 +15,11 @@
 #include <unistd.h>
 #include <vector>
 
-#include "platform/audio.hpp"
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_data.hpp"
+#include "platform/components/engine_classes.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/runtime/scene_data.hpp"
+#include "platform/services/audio.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/classdb.hpp"
-#include "platform/engine.hpp"
-#include "platform/ui.hpp"
+#include "platform/components/ui.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/runtime/engine.hpp"
 #include "test_support.hpp"
 
 namespace {

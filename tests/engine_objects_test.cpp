@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/classdb.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/runtime/engine.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/classdb.hpp"
-#include "platform/engine.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/routine.hpp"
+#include "platform/runtime/engine.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "interaction/move_camera.hpp"
 #include "interaction_fixture.hpp"
-#include "platform/camera.hpp"
+#include "platform/components/camera.hpp"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "apps/arbook/app_classes.hpp"
 #include "interaction/pinch_scaling.hpp"
-#include "platform/classdb.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace arbook::testing {
 

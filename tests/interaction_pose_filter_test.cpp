@@ -5,7 +5,7 @@
 
 #include "interaction/page_pose_filter.hpp"
 #include "interaction_fixture.hpp"
-#include "platform/tracker.hpp"
+#include "platform/runtime/tracker.hpp"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "interaction/pose_reset.hpp"
 #include "interaction/transform_extend.hpp"
 #include "interaction_fixture.hpp"
-#include "platform/camera.hpp"
-#include "platform/collider.hpp"
-#include "platform/content.hpp"
-#include "platform/ui.hpp"
+#include "platform/components/camera.hpp"
+#include "platform/components/collider.hpp"
+#include "platform/components/ui.hpp"
+#include "platform/core/content.hpp"
 
 namespace {
 

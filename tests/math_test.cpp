@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/engine.hpp"
-#include "platform/math.hpp"
+#include "platform/core/math.hpp"
+#include "platform/runtime/engine.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "interaction_fixture.hpp"
+#include "platform/components/camera.hpp"
+#include "platform/components/collider.hpp"
 #include "test_support.hpp"
-#include "platform/camera.hpp"
-#include "platform/collider.hpp"
 
 namespace {
 

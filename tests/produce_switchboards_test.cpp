@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "interaction/transform_extend.hpp"
-#include "platform/classdb.hpp"
-#include "platform/engine.hpp"
-#include "platform/tracker.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/runtime/tracker.hpp"
 #include "switchboard_fixture.hpp"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/classdb.hpp"
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
-#include "platform/input.hpp"
-#include "platform/scenario.hpp"
-#include "platform/tracker.hpp"
-#include "platform/ui.hpp"
+#include "platform/components/ui.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/content.hpp"
+#include "platform/core/input.hpp"
+#include "platform/headless/scenario.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/runtime/tracker.hpp"
 #include "test_support.hpp"
 
 namespace {

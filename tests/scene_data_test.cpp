@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/camera.hpp"
-#include "platform/classdb.hpp"
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_data.hpp"
+#include "platform/components/camera.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/runtime/scene_data.hpp"
 #include "test_support.hpp"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "apps/arbook/app_classes.hpp"
-#include "platform/animation.hpp"
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
+#include "platform/components/animation.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
 #include "shell/intro.hpp"
 
 namespace {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "apps/arbook/app_classes.hpp"
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
-#include "platform/scene_loading.hpp"
-#include "platform/ui.hpp"
+#include "platform/components/ui.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/runtime/scene_loading.hpp"
 #include "shell/scene_loader.hpp"
 
 namespace {

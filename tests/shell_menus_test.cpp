@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "apps/arbook/app_classes.hpp"
-#include "platform/content.hpp"
-#include "platform/device.hpp"
-#include "platform/engine.hpp"
-#include "platform/links.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/services/device.hpp"
+#include "platform/services/links.hpp"
 #include "switchboard_fixture.hpp"
 
 namespace {

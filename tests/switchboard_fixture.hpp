@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "apps/arbook/app_classes.hpp"
-#include "platform/classdb.hpp"
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace arbook::boardtest {
 

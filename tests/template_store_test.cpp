@@ -13,9 +13,9 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "platform/component.hpp"
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace {
 

@@ -17,9 +17,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
-#include "platform/math.hpp"
+#include "platform/components/engine_classes.hpp"
+#include "platform/core/content.hpp"
+#include "platform/core/math.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace enginetest {
 

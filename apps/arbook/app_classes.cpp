@@ -4,13 +4,16 @@
 #include "books/alphabet_produce/register.hpp"
 #include "books/animals/register.hpp"
 #include "interaction/register.hpp"
+#include "platform/backends/audio_backends.hpp"
+#include "platform/components/engine_classes.hpp"
+#include "platform/runtime/engine.hpp"
 #include "shell/register.hpp"
-#include "platform/engine.hpp"
 
 namespace arbook {
 
 void registerAllClasses() {
   platform::registerEngineClasses();
+  platform::registerAudioBackends();
   registerShellClasses();
   registerAnimalsClasses();
   registerInteractionClasses();

@@ -11,11 +11,11 @@
 #include <thread>
 
 #include "apps/arbook/app_classes.hpp"
-#include "platform/audio.hpp"
-#include "platform/content.hpp"
-#include "platform/engine.hpp"
-#include "platform/scenario.hpp"
-#include "platform/trace.hpp"
+#include "platform/core/content.hpp"
+#include "platform/headless/scenario.hpp"
+#include "platform/headless/trace.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/services/audio.hpp"
 
 namespace arbook {
 

@@ -13,8 +13,8 @@
 // The two boards share no slot and never call each other. The names come
 // from the rows of alphabet_book.hpp.
 #include "books/alphabet_produce/alphabet_book.hpp"
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
 
 namespace arbook::alphabet {
 

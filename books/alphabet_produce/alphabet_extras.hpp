@@ -13,9 +13,9 @@
 // as it is, so whatever turns the object keeps its effect, while a move or a
 // scale made by something else lasts until the next tick at most.
 #include "books/alphabet_produce/alphabet_book.hpp"
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
-#include "platform/math.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/math.hpp"
 
 namespace arbook::alphabet {
 

@@ -14,8 +14,8 @@
 // te. The items and the handler names come from produce_books.hpp.
 #include "books/alphabet_produce/produce_books.hpp"
 #include "interaction/transform_extend.hpp"
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
 
 namespace arbook::produce {
 

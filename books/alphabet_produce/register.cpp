@@ -3,7 +3,7 @@
 #include "books/alphabet_produce/alphabet.hpp"
 #include "books/alphabet_produce/alphabet_extras.hpp"
 #include "books/alphabet_produce/produce.hpp"
-#include "platform/classdb.hpp"
+#include "platform/core/classdb.hpp"
 
 namespace arbook {
 

@@ -7,8 +7,8 @@
 //
 // What each handler writes is decided in activation.cpp.
 #include "books/animals/animals_book.hpp"
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
 
 namespace arbook::animals {
 

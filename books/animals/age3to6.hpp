@@ -13,8 +13,8 @@
 //
 // What each handler writes is decided in age3to6.cpp.
 #include "books/animals/animals_book.hpp"
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
 
 // All 119 slots of both boards, X(Slot), in declaration order: the sparkle
 // effect, the instructions and cover content, then the 58 models and the 58

@@ -15,8 +15,8 @@
 // The slot and handler names are the scene data's and are irregular on
 // purpose (`AfricanElephan`, `Indianlephant`, `Hellnic`): they bind exactly
 // as written.
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
 
 // The groups, in declaration order: MEMBER(ModelSlot, handler) for each
 // member, then HIDE(groupHideHandler) closing the group. A member's card slot

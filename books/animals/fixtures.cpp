@@ -1,7 +1,7 @@
 #include "books/animals/fixtures.hpp"
 
 #include "books/animals/switchboard.hpp"
-#include "platform/engine.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace arbook::animals {
 

@@ -10,9 +10,9 @@
 // `UnLoadPrefab` removes it, and `Dactivate` does nothing.
 #include <string_view>
 
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
-#include "platform/routine.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
+#include "platform/core/routine.hpp"
 
 namespace arbook::animals {
 

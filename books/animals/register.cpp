@@ -4,7 +4,7 @@
 #include "books/animals/age3to6.hpp"
 #include "books/animals/extra_animal_activation.hpp"
 #include "books/animals/fixtures.hpp"
-#include "platform/classdb.hpp"
+#include "platform/core/classdb.hpp"
 
 namespace arbook {
 

@@ -26,8 +26,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/classdb.hpp"
-#include "platform/component.hpp"
+#include "platform/core/classdb.hpp"
+#include "platform/core/component.hpp"
 
 namespace arbook {
 

@@ -1,0 +1,67 @@
+#include "platform/components/ui.hpp"
+
+#include <algorithm>
+
+#include "platform/runtime/engine.hpp"
+
+namespace platform {
+
+void Button::bind(ClassBuilder<Button>& b) {
+  b.field("clicked", &Button::clicked).field("enabled", &Button::enabled);
+  b.handler("click", &Button::click);
+}
+
+void Button::click() {
+  if (!enabled || !object().activeInHierarchy()) return;
+  engine().record("click", {{"path", object().path()}});
+  engine().fire(clicked);
+}
+
+void TextLabel::bind(ClassBuilder<TextLabel>& b) { b.field("text", &TextLabel::text); }
+
+void TextLabel::setText(std::string value) {
+  text = std::move(value);
+  engine().record("text", {{"path", object().path()}, {"text", text}});
+}
+
+void FillImage::bind(ClassBuilder<FillImage>& b) { b.field("fill", &FillImage::fill); }
+
+void FillImage::setFill(float v) {
+  fill = std::clamp(v, 0.0f, 1.0f);
+  engine().record("fill", {{"path", object().path()}, {"amount", fill}});
+}
+
+void Slider::bind(ClassBuilder<Slider>& b) {
+  b.field("minimum", &Slider::minimum)
+      .field("maximum", &Slider::maximum)
+      .field("value", &Slider::value)
+      .field("changed", &Slider::changed)
+      .field("enabled", &Slider::enabled);
+}
+
+float Slider::clamped(float v) const {
+  return minimum <= maximum ? std::clamp(v, minimum, maximum) : minimum;
+}
+
+void Slider::setMinimum(float v) {
+  minimum = v;
+  value = clamped(value);
+}
+
+void Slider::setMaximum(float v) {
+  maximum = v;
+  value = clamped(value);
+}
+
+void Slider::setValue(float v) { value = clamped(v); }
+
+void Slider::userMove(float v) {
+  if (!enabled || !object().activeInHierarchy()) return;
+  const float next = clamped(v);
+  engine().record("slider", {{"path", object().path()}, {"value", next}});
+  if (next == value) return;
+  value = next;
+  engine().fire(changed);
+}
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+#include "platform/core/classdb.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace platform {
+
+const FieldInfo* ClassInfo::field(std::string_view n) const {
+  for (const FieldInfo& f : fields)
+    if (f.name == n) return &f;
+  return nullptr;
+}
+
+const HandlerInfo* ClassInfo::handler(std::string_view n) const {
+  for (const HandlerInfo& h : handlers)
+    if (h.name == n) return &h;
+  return nullptr;
+}
+
+const RoutineInfo* ClassInfo::routine(std::string_view n) const {
+  for (const RoutineInfo& r : routines)
+    if (r.name == n) return &r;
+  return nullptr;
+}
+
+std::string_view ClassInfo::fieldAt(Component* c, const void* address) const {
+  for (const FieldInfo& f : fields)
+    if (f.address && f.address(c) == address) return f.name;
+  return {};
+}
+
+ClassDB& ClassDB::instance() {
+  static ClassDB db;
+  return db;
+}
+
+const ClassInfo* ClassDB::find(std::string_view name) const {
+  std::lock_guard lock(mutex_);
+  auto it = classes_.find(name);
+  return it == classes_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> ClassDB::names() const {
+  std::vector<std::string> out;
+  std::lock_guard lock(mutex_);
+  for (const auto& [name, info] : classes_) out.push_back(name);
+  return out;
+}
+
+Binding bindHandler(SceneObject& target, const ClassInfo& info, std::string_view handler) {
+  Component* comp = nullptr;
+  for (const auto& c : target.components())
+    if (&c->classInfo() == &info) {
+      comp = c.get();
+      break;
+    }
+  if (!comp) throw DataError(fmt::format("object '{}' carries no {}", target.path(), info.name));
+  const HandlerInfo* h = info.handler(handler);
+  if (!h) throw DataError(fmt::format("class {} has no handler '{}'", info.name, handler));
+  return Binding{ObjectRef(&target), comp, h};
+}
+
+// ---------------------------------------------------------------- field values
+
+void assignNumber(float& out, const nlohmann::json& v) {
+  if (!v.is_number()) throw DataError("expected a number, found " + v.dump());
+  out = v.get<float>();
+}
+
+void assignFlag(bool& out, const nlohmann::json& v) {
+  if (!v.is_boolean()) throw DataError("expected true or false, found " + v.dump());
+  out = v.get<bool>();
+}
+
+void assignInteger(int& out, const nlohmann::json& v) {
+  if (!v.is_number_integer()) throw DataError("expected a whole number, found " + v.dump());
+  out = v.get<int>();
+}
+
+void assignVector(Vec3& out, const nlohmann::json& v) {
+  if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+    throw DataError("expected three numbers [x, y, z], found " + v.dump());
+  out = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+}
+
+void assignText(std::string& out, const nlohmann::json& v) {
+  if (!v.is_string()) throw DataError("expected text, found " + v.dump());
+  out = v.get<std::string>();
+}
+
+void assignObject(ObjectSlot& out, const nlohmann::json& v, FieldResolver& r) {
+  if (v.is_null()) {
+    out = ObjectSlot();
+    return;
+  }
+  if (!v.is_string()) throw DataError("expected an object path, found " + v.dump());
+  out = ObjectSlot(&r.object(v.get<std::string>()));
+}
+
+SceneObject* objectForComponent(const nlohmann::json& v, FieldResolver& r) {
+  if (v.is_null()) return nullptr;
+  if (!v.is_string()) throw DataError("expected the path of an object carrying the component, found " + v.dump());
+  return &r.object(v.get<std::string>());
+}
+
+void assignEvents(EventList& out, const nlohmann::json& v, FieldResolver& r) {
+  if (!v.is_array()) throw DataError("expected a list of bindings, found " + v.dump());
+  EventList list;
+  for (const auto& b : v) list.add(r.binding(b));
+  out = std::move(list);
+}
+
+}  // namespace platform

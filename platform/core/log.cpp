@@ -1,0 +1,54 @@
+#include "platform/core/log.hpp"
+
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+
+namespace platform {
+
+std::string_view levelName(LogLevel level) {
+  switch (level) {
+    case LogLevel::Debug: return "debug";
+    case LogLevel::Info: return "info";
+    case LogLevel::Warning: return "warning";
+    case LogLevel::Error: return "error";
+  }
+  return "info";
+}
+
+Log::Log() {
+  auto sink = std::make_shared<spdlog::sinks::stderr_color_sink_mt>(spdlog::color_mode::automatic);
+  logger_ = std::make_shared<spdlog::logger>("arbook", std::move(sink));
+  logger_->set_pattern("[%^%l%$] %v");
+  logger_->set_level(spdlog::level::info);
+}
+
+Log::~Log() = default;
+
+void Log::setConsoleLevel(LogLevel level) {
+  static constexpr spdlog::level::level_enum map[] = {spdlog::level::debug, spdlog::level::info,
+                                                      spdlog::level::warn, spdlog::level::err};
+  logger_->set_level(map[static_cast<int>(level)]);
+}
+
+void Log::write(LogLevel level, std::string_view message) {
+  entries_.push_back({level, std::string(message)});
+  if (listener_) listener_(level, message);
+  if (!console_) return;
+  switch (level) {
+    case LogLevel::Debug: logger_->debug("{}", message); break;
+    case LogLevel::Info: logger_->info("{}", message); break;
+    case LogLevel::Warning: logger_->warn("{}", message); break;
+    case LogLevel::Error: logger_->error("{}", message); break;
+  }
+}
+
+bool Log::contains(std::string_view message) const { return count(message) > 0; }
+
+int Log::count(std::string_view message) const {
+  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
+                                        [&](const Entry& e) { return e.message == message; }));
+}
+
+}  // namespace platform

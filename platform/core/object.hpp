@@ -1,0 +1,136 @@
+#pragma once
+// Scene objects and the weak references that point at them.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/math.hpp"
+
+namespace platform {
+
+class Component;
+class Engine;
+class SceneObject;
+
+// Told of every write to an object's active flag (the engine passes it on to
+// its observers). Kept as an interface so that objects need not know the engine.
+class ActiveFlagListener {
+ public:
+  virtual void noteActiveWrite(SceneObject& object, bool value, bool changed) = 0;
+
+ protected:
+  ~ActiveFlagListener() = default;
+};
+
+// A reference to a scene object that knows when the object is gone. Objects
+// live in an arena whose entries are recycled but never freed; each entry
+// carries a generation that changes when its object ends, so a stale reference
+// reads as empty instead of dangling.
+class ObjectRef {
+ public:
+  ObjectRef() = default;
+  ObjectRef(SceneObject* object);  // NOLINT: implicit from a live object (or null)
+  SceneObject* get() const;
+  explicit operator bool() const { return get() != nullptr; }
+  bool operator==(const ObjectRef& other) const = default;
+
+ private:
+  SceneObject* object_ = nullptr;
+  std::uint32_t generation_ = 0;
+};
+
+class SceneObject {
+ public:
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  const std::string& name() const { return name_; }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string tag) { tag_ = std::move(tag); }
+  // Path from the scene root, names joined with '/'.
+  const std::string& path() const { return path_; }
+  Engine& engine() const { return *engine_; }
+  bool alive() const { return alive_; }
+  // Removal was asked for; the object ends at the end of this frame.
+  bool removalPending() const { return pendingRemoval_; }
+  int scene() const { return scene_; }
+
+  // Active flag. Hiding an object hides its children and stops their ticks.
+  bool activeSelf() const { return active_; }
+  bool activeInHierarchy() const;
+  // Writes the flag; returns whether it changed. A write of the value the
+  // flag already has changes nothing (it is still reported to observers).
+  bool setActive(bool value);
+
+  SceneObject* parent() const { return parent_; }
+  const std::vector<SceneObject*>& children() const { return children_; }
+  SceneObject* child(std::string_view name) const;
+
+  // Local pose, relative to the parent.
+  const Vec3& localPosition() const { return localPosition_; }
+  const Quat& localRotation() const { return localRotation_; }
+  const Vec3& localScale() const { return localScale_; }
+  void setLocalPosition(const Vec3& p) { localPosition_ = p; }
+  void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
+  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
+
+  // World pose.
+  Vec3 position() const;
+  Quat rotation() const;
+  Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+  void setPosition(const Vec3& world);
+  void setRotation(const Quat& world);
+  void setEulerAngles(const Vec3& worldDegrees) { setRotation(quatFromEuler(worldDegrees)); }
+
+  Vec3 right() const { return rightOf(rotation()); }
+  Vec3 up() const { return upOf(rotation()); }
+  Vec3 forward() const { return forwardOf(rotation()); }
+
+  // Turns about the object's own axes by Euler angles in degrees, on top of
+  // the current rotation.
+  void rotateSelf(const Vec3& degrees);
+  // Turns about the line through `point` along world direction `axis`.
+  void rotateAround(const Vec3& point, const Vec3& axis, float degrees);
+  // Moves along the object's own right, up and forward directions.
+  void translateSelf(const Vec3& amount);
+
+  // The first component of kind T on this object, or null.
+  template <class T>
+  T* getComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+ private:
+  friend class Engine;
+  friend class ObjectRef;
+  friend class ObjectArena;
+  friend class SceneBuilder;
+  SceneObject() = default;
+
+  glm::mat4 worldMatrix() const;
+
+  std::string name_;
+  std::string tag_;
+  std::string path_;
+  Engine* engine_ = nullptr;
+  ActiveFlagListener* activeListener_ = nullptr;
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  Vec3 localPosition_{0.0f};
+  Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  Vec3 localScale_{1.0f};
+  int scene_ = 0;
+  std::uint32_t generation_ = 1;
+  bool active_ = true;
+  bool alive_ = false;
+  bool pendingRemoval_ = false;
+};
+
+}  // namespace platform

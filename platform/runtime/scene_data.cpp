@@ -1,0 +1,165 @@
+#include "platform/runtime/scene_data.hpp"
+
+#include <fmt/format.h>
+
+#include <set>
+
+#include "platform/runtime/engine.hpp"
+
+namespace platform {
+
+namespace {
+
+const std::set<std::string, std::less<>>& objectKeys() {
+  static const std::set<std::string, std::less<>> keys{"name", "active", "tag", "position", "rotation",
+                                                       "scale", "components", "children"};
+  return keys;
+}
+
+bool validName(const std::string& n) { return !n.empty() && n.find('/') == std::string::npos; }
+
+}  // namespace
+
+class SceneBuilder::Resolver : public FieldResolver {
+ public:
+  explicit Resolver(const SceneBuilder& b) : b_(b) {}
+  SceneObject& object(const std::string& path) override {
+    auto it = b_.byPath_.find(path);
+    if (it == b_.byPath_.end()) throw DataError(fmt::format("no object '{}' in this scene", path));
+    return *it->second;
+  }
+  Binding binding(const nlohmann::json& v) override {
+    if (!v.is_object() || !v.contains("object") || !v.contains("class") || !v.contains("handler") ||
+        !v["object"].is_string() || !v["class"].is_string() || !v["handler"].is_string())
+      throw DataError("a binding needs text fields 'object', 'class' and 'handler', found " + v.dump());
+    SceneObject& target = object(v["object"].get<std::string>());
+    const std::string cls = v["class"].get<std::string>();
+    const std::string handler = v["handler"].get<std::string>();
+    const ClassInfo* info = ClassDB::instance().find(cls);
+    if (!info) throw DataError(fmt::format("unknown class '{}' in binding", cls));
+    return bindHandler(target, *info, handler);
+  }
+  Engine* engine() override { return &b_.engine_; }
+
+ private:
+  const SceneBuilder& b_;
+};
+
+SceneBuilder::SceneBuilder(Engine& engine, const Content& content, int sceneId)
+    : engine_(engine), content_(content), sceneId_(sceneId) {}
+
+void SceneBuilder::fail(const std::string& place, const std::string& what) const {
+  throw LoadError(place.empty() ? fmt::format("{}: {}", fileName_, what)
+                                : fmt::format("{}: {}: {}", fileName_, place, what));
+}
+
+std::vector<SceneObject*> SceneBuilder::build(const std::string& name) {
+  if (!content_.hasScene(name)) throw LoadError(fmt::format("scene '{}' is not in the catalogue", name));
+  return buildFile(content_.sceneFile(name));
+}
+
+std::vector<SceneObject*> SceneBuilder::buildFile(const std::filesystem::path& file) {
+  return buildDocument(readJsonFile(file), file.string());
+}
+
+std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc, const std::string& fileName) {
+  fileName_ = fileName;
+  byPath_.clear();
+  pending_.clear();
+  std::vector<SceneObject*> roots;
+  try {
+    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
+      fail("", "expected an object with a list 'objects'");
+    for (const auto& node : doc["objects"]) buildObject(node, nullptr, "objects", roots);
+    Resolver resolver(*this);
+    for (const PendingField& p : pending_) {
+      try {
+        p.field->assign(*p.component, *p.value, resolver);
+      } catch (const DataError& e) {
+        fail(p.place, e.what());
+      }
+    }
+  } catch (...) {
+    engine_.discard(roots);
+    pending_.clear();
+    throw;
+  }
+  pending_.clear();
+  return roots;
+}
+
+void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, const std::string& where,
+                               std::vector<SceneObject*>& roots) {
+  if (!node.is_object()) fail(where, "expected an object description, found " + node.dump());
+  if (!node.contains("name") || !node["name"].is_string() || !validName(node["name"].get<std::string>()))
+    fail(where, "every object needs a 'name' without '/'");
+  const std::string name = node["name"].get<std::string>();
+  const std::string path = parent ? parent->path() + "/" + name : name;
+  const std::string place = fmt::format("object '{}'", path);
+  for (const auto& [key, value] : node.items())
+    if (!objectKeys().contains(key)) fail(place, fmt::format("unknown key '{}'", key));
+  if (byPath_.contains(path)) fail(place, "two objects with this path; sibling names must differ");
+
+  SceneObject& o = engine_.allocate(name, parent, sceneId_);
+  if (!parent) roots.push_back(&o);
+  byPath_.emplace(path, &o);
+  try {
+    if (node.contains("active")) {
+      bool a = true;
+      assignFlag(a, node["active"]);
+      o.active_ = a;
+    }
+    if (node.contains("tag")) {
+      std::string t;
+      assignText(t, node["tag"]);
+      o.setTag(std::move(t));
+    }
+    Vec3 v;
+    if (node.contains("position")) {
+      assignVector(v, node["position"]);
+      o.setLocalPosition(v);
+    }
+    if (node.contains("rotation")) {
+      assignVector(v, node["rotation"]);
+      o.setLocalRotation(quatFromEuler(v));
+    }
+    if (node.contains("scale")) {
+      assignVector(v, node["scale"]);
+      o.setLocalScale(v);
+    }
+  } catch (const DataError& e) {
+    fail(place, e.what());
+  }
+
+  if (node.contains("components")) {
+    if (!node["components"].is_array()) fail(place, "'components' must be a list");
+    for (const auto& cn : node["components"]) {
+      if (!cn.is_object() || !cn.contains("class") || !cn["class"].is_string())
+        fail(place, "every component needs a 'class'");
+      const std::string cls = cn["class"].get<std::string>();
+      const ClassInfo* info = ClassDB::instance().find(cls);
+      if (!info) fail(place, fmt::format("unknown class '{}'", cls));
+      for (const auto& [key, value] : cn.items())
+        if (key != "class" && key != "fields") fail(place, fmt::format("component {}: unknown key '{}'", cls, key));
+      // Required companions are added once all listed components are on,
+      // so a companion the scene data lists itself is not added twice.
+      Component& c = engine_.attach(o, *info, false);
+      if (!cn.contains("fields")) continue;
+      if (!cn["fields"].is_object()) fail(place, fmt::format("component {}: 'fields' must be an object", cls));
+      for (const auto& [fname, fvalue] : cn["fields"].items()) {
+        const FieldInfo* f = info->field(fname);
+        const std::string fplace = fmt::format("{}, component {}, field '{}'", place, cls, fname);
+        if (!f) fail(fplace, fmt::format("class {} has no such field", cls));
+        if (!f->settable || !f->assign) fail(fplace, "this field is private state and cannot be set");
+        pending_.push_back({&c, f, &fvalue, fplace});
+      }
+    }
+    engine_.attachRequired(o);
+  }
+  if (node.contains("children")) {
+    if (!node["children"].is_array()) fail(place, "'children' must be a list");
+    for (const auto& child : node["children"]) buildObject(child, &o, place, roots);
+  }
+}
+
+}  // namespace platform

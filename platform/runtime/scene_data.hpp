@@ -1,0 +1,51 @@
+#pragma once
+// Building scene objects from scene data (see docs/scene-format.md).
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/core/classdb.hpp"
+#include "platform/core/content.hpp"
+
+namespace platform {
+
+class Engine;
+
+// Builds a whole object tree, all or nothing: the objects stay out of the
+// scene until every class, field, reference and binding has resolved; on an
+// error they are discarded and a LoadError names file, place and problem.
+class SceneBuilder {
+ public:
+  SceneBuilder(Engine& engine, const Content& content, int sceneId);
+  // Objects of the catalogued scene `name`, not yet part of the running scene.
+  std::vector<SceneObject*> build(const std::string& name);
+  // Objects described by `file` (a scene file, or a template, whose paths are
+  // relative to its own root).
+  std::vector<SceneObject*> buildFile(const std::filesystem::path& file);
+  // The same from a document already read from `fileName`.
+  std::vector<SceneObject*> buildDocument(const nlohmann::json& doc, const std::string& fileName);
+
+ private:
+  struct PendingField {
+    Component* component;
+    const FieldInfo* field;
+    const nlohmann::json* value;
+    std::string place;
+  };
+  class Resolver;
+
+  void buildObject(const nlohmann::json& node, SceneObject* parent, const std::string& place,
+                   std::vector<SceneObject*>& roots);
+  [[noreturn]] void fail(const std::string& place, const std::string& what) const;
+
+  Engine& engine_;
+  const Content& content_;
+  int sceneId_;
+  std::string fileName_;
+  std::map<std::string, SceneObject*, std::less<>> byPath_;
+  std::vector<PendingField> pending_;
+};
+
+}  // namespace platform

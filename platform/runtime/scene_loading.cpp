@@ -1,0 +1,64 @@
+#include "platform/runtime/scene_loading.hpp"
+
+#include <fmt/format.h>
+
+#include "platform/core/classdb.hpp"
+#include "platform/core/content.hpp"
+
+namespace platform {
+
+SceneLoadJob::SceneLoadJob(std::shared_ptr<SceneLoad> handle, std::filesystem::path file)
+    : handle_(std::move(handle)), file_(std::move(file)) {}
+
+void SceneLoadJob::fail(std::string what) {
+  error_ = std::move(what);
+  stage_ = Stage::Finished;
+}
+
+void SceneLoadJob::publish() {
+  handle_->progress_.store(static_cast<float>(doneUnits_) / static_cast<float>(total_));
+}
+
+void SceneLoadJob::collect(const nlohmann::json& node) {
+  nodes_.push_back(&node);
+  if (node.is_object() && node.contains("children") && node["children"].is_array())
+    for (const auto& c : node["children"]) collect(c);
+}
+
+bool SceneLoadJob::step() {
+  switch (stage_) {
+    case Stage::Read:
+      try {
+        document_ = readJsonFile(file_);
+      } catch (const LoadError& e) {
+        fail(e.what());
+        return false;
+      }
+      if (document_.is_object() && document_.contains("objects") && document_["objects"].is_array())
+        for (const auto& n : document_["objects"]) collect(n);
+      total_ = 1 + static_cast<int>(nodes_.size());
+      doneUnits_ = 1;
+      stage_ = nodes_.empty() ? Stage::Finished : Stage::Check;
+      publish();
+      return !finished();
+    case Stage::Check: {
+      // An early look at the classes named; the full check runs when the
+      // objects are built at take-over.
+      const nlohmann::json& node = *nodes_[next_++];
+      if (node.is_object() && node.contains("components") && node["components"].is_array())
+        for (const auto& c : node["components"])
+          if (c.is_object() && c.contains("class") && c["class"].is_string() &&
+              !ClassDB::instance().find(c["class"].get<std::string>()))
+            fail(fmt::format("{}: object '{}': unknown class '{}'", file_.string(), node.value("name", "?"),
+                             c["class"].get<std::string>()));
+      ++doneUnits_;
+      publish();
+      if (next_ == nodes_.size() && !finished()) stage_ = Stage::Finished;
+      return !finished();
+    }
+    case Stage::Finished: return false;
+  }
+  return false;
+}
+
+}  // namespace platform
