@@ -21,6 +21,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   std::vector<Command> commands;
   commands.push_back(addRunCommand(app));
   commands.push_back(addPlayCommand(app));
+  commands.push_back(addClassesCommand(app));
 
   try {
     app.parse(argc, argv);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +24,11 @@ namespace arbook {
 namespace {
 
 struct PlayOptions : SessionOptions {
-  long frames = -1;
+  std::string frames;  // checked as `run` checks it
   std::string size;
   bool fullscreen = false;
   std::vector<std::string> screenshots;
-  float fixedFps = 0.0f;
+  bool fixedSteps = false;  // --fps was given
 };
 
 #ifdef ARBOOK_HAVE_WINDOW
@@ -41,6 +42,12 @@ bool parseSize(const std::string& text, int& w, int& h) {
 
 int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
   namespace win = platform::window;
+  const std::optional<long> frames = frameCount(opt.frames);
+  if (!frames) {
+    err << "error: --frames: '" << platform::textExcerpt(opt.frames) << "' is not a whole number from 0 to "
+        << kMostFrames << '\n';
+    return kBadInput;
+  }
   win::WindowOptions wopt;
   if (!opt.size.empty() && !parseSize(opt.size, wopt.width, wopt.height)) {
     err << "error: --size: expected WIDTHxHEIGHT in pixels (such as 720x1280), found '" << opt.size << "'\n";
@@ -89,19 +96,19 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
 
   // The game clock: fixed steps with --fps (repeatable runs and screenshots),
   // else the wall clock at the device settings' frame rate.
-  const bool fixed = opt.fixedFps > 0.0f;
+  const bool fixed = opt.fixedSteps;
   auto targetStep = [&] {
     const int rate = engine.service<platform::DeviceSettings>().targetFrameRate();
     return 1.0f / static_cast<float>(rate > 0 ? std::min(rate, 240) : 60);
   };
-  engine.setFixedStep(fixed ? 1.0f / opt.fixedFps : targetStep());
+  if (!fixed) engine.setFixedStep(targetStep());
   if (!fixed) session->paceToWallClock();
 
   int status = kOk;
   try {
     status = session->play(0, err);
     auto last = std::chrono::steady_clock::now();
-    for (long n = 0; status == kOk && (opt.frames < 0 || n < opt.frames) && !frontend->closeRequested(); ++n) {
+    for (long n = 0; status == kOk && !session->traceFailed() && (*frames < 0 || n < *frames) && !frontend->closeRequested(); ++n) {
       if (fixed) {
         engine.step();
         continue;
@@ -124,6 +131,7 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
       !frontend->screenshotErrors().empty() ||
       std::any_of(shots.begin(), shots.end(), [&](const win::Screenshot& s) { return s.frame > engine.frame(); });
   if (status == kOk && shotsMissing) status = kBadInput;
+  status = session->finish(status, err);
   session->printSummary(out);
   return status;
 }
@@ -147,8 +155,7 @@ Command addPlayCommand(CLI::App& app) {
   play->add_option("--content", opt->content, "Content folder with catalogue.json")->capture_default_str();
   play->add_option("--scene", opt->scene, "Scene to start (default: the catalogue's start scene)");
   play->add_option("--scenario", opt->scenario, "Scenario script to play in the window");
-  play->add_option("--frames", opt->frames, "Frames to run after the scenario, then close (default: until closed)")
-      ->check(CLI::NonNegativeNumber);
+  play->add_option("--frames", opt->frames, "Frames to run after the scenario, then close (default: until closed)");
   play->add_option("--trace", opt->trace, "Write a JSON Lines trace to this file");
   play->add_flag("--quiet", opt->quiet, "Print only the summary line");
   play->add_option("--audio", opt->audio, "Sound output: openal (real sound) or null (silent)")
@@ -159,10 +166,13 @@ Command addPlayCommand(CLI::App& app) {
   play->add_flag("--fullscreen", opt->fullscreen, "Fill the screen");
   play->add_option("--screenshot", opt->screenshots, "FRAME:FILE: write a PNG of the window after that frame")
       ->take_all();
-  play->add_option("--fps", opt->fixedFps, "Fixed frame rate: each frame advances the game clock by 1/N s, "
-                                           "however long it takes (repeatable runs); default: the wall clock")
-      ->check(CLI::Range(1.0f, 1000.0f));
-  return {play, [opt](std::ostream& out, std::ostream& err) { return playInWindow(*opt, out, err); }};
+  CLI::Option* fps = play->add_option("--fps", opt->fps, "Fixed frame rate, 1 to 1000: each frame advances the game "
+                                                        "clock by 1/N s, however long it takes (repeatable runs); "
+                                                        "default: the wall clock");
+  return {play, [opt, fps](std::ostream& out, std::ostream& err) {
+            opt->fixedSteps = fps->count() > 0;
+            return playInWindow(*opt, out, err);
+          }};
 }
 
 }  // namespace arbook

@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <memory>
+#include <optional>
 
 #include "apps/arbook/session.hpp"
 
@@ -12,15 +13,22 @@ namespace arbook {
 namespace {
 
 struct RunOptions : SessionOptions {
-  long frames = -1;
+  std::string frames;  // checked by hand: a value past the range must not saturate
 };
 
 int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
+  const std::optional<long> frames = frameCount(opt.frames);
+  if (!frames) {
+    err << "error: --frames: '" << platform::textExcerpt(opt.frames) << "' is not a whole number from 0 to "
+        << kMostFrames << '\n';
+    return kBadInput;
+  }
   std::unique_ptr<Session> session = Session::create(opt, out, err);
   if (!session) return kBadInput;
   if (session->realSound()) session->paceToWallClock();
   if (!session->openScene(err)) return kBadInput;
-  const int status = session->play(opt.frames >= 0 ? opt.frames : (session->scenario() ? 0 : 60), err);
+  int status = session->play(*frames >= 0 ? *frames : (session->scenario() ? 0 : 60), err);
+  status = session->finish(status, err);
   session->printSummary(out);
   return status;
 }
@@ -34,9 +42,9 @@ Command addRunCommand(CLI::App& app) {
   run->add_option("--content", opt->content, "Content folder with catalogue.json")->capture_default_str();
   run->add_option("--scene", opt->scene, "Scene to start (default: the catalogue's start scene)");
   run->add_option("--scenario", opt->scenario, "Scenario script to play");
-  run->add_option("--frames", opt->frames, "Frames to run (after the scenario, if any)")->check(CLI::NonNegativeNumber);
+  run->add_option("--frames", opt->frames, "Frames to run (after the scenario, if any), 0 to 2147483647");
   run->add_option("--trace", opt->trace, "Write a JSON Lines trace to this file");
-  run->add_option("--fps", opt->fps, "Fixed frame rate of the headless run")->check(CLI::Range(1.0f, 1000.0f));
+  run->add_option("--fps", opt->fps, "Fixed frame rate of the headless run, 1 to 1000")->capture_default_str();
   run->add_flag("--quiet", opt->quiet, "Print only the summary line");
   run->add_option("--audio", opt->audio, "Sound output: null (silent, game-time clock) or openal (real sound, frames "
                                          "paced to the wall clock)")
