@@ -11,12 +11,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
 #include "apps/arbook/cli.hpp"
 #include "platform/core/log.hpp"
 #include "platform/headless/trace.hpp"
+#include "platform/services/audio.hpp"
 #include "platform/runtime/scene_loading.hpp"
 #include "test_support.hpp"
 
@@ -206,6 +210,69 @@ TEST(LogMemory, StaysFlatAndKeepsCountsForExpectations) {
   log.clear();
   EXPECT_FALSE(log.contains("first"));
   EXPECT_EQ(log.levelCount(platform::LogLevel::Error), 0);
+}
+
+// ---------------------------------------------------------------- sound files
+
+// The first 4 KiB of a real FLAC file whose header is made to claim
+// `frames` frames of sound (the rest of the file is cut off).
+std::filesystem::path flacClaiming(const enginetest::ScratchFolder& folder, std::uint64_t frames,
+                                   std::uint64_t sampleRate = 0) {
+  std::string d = readAll(std::string(ARBOOK_TEST_DATA) + "/audio/audio/three-seconds.flac");
+  // STREAMINFO follows "fLaC" and a 4-byte block header; its bytes 10..17 hold
+  // 20 bits of sample rate, 3 of channels, 5 of sample size, 36 of frames.
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(d[18 + i]);
+  if (sampleRate) bits = (bits & ((std::uint64_t{1} << 44) - 1)) | sampleRate << 44;
+  bits = (bits & ~((std::uint64_t{1} << 36) - 1)) | frames;
+  for (int i = 7; i >= 0; --i, bits >>= 8) d[static_cast<std::size_t>(18 + i)] = static_cast<char>(bits & 0xff);
+  return folder.write("claim.flac", d.substr(0, 4096));
+}
+
+TEST(SoundFiles, AHeaderClaimingOverTheLongestClipIsRefused) {
+  enginetest::ScratchFolder folder;
+  const auto file = flacClaiming(folder, (std::uint64_t{1} << 36) - 1);
+  try {
+    (void)platform::SoundClip::decode(file, "claim.flac");
+    ADD_FAILURE() << "the clip decoded";
+  } catch (const platform::DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("longer than 30 minutes"), std::string::npos) << e.what();
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+#define ARBOOK_ADDRESS_LIMIT_WORKS 1
+#elif defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+#define ARBOOK_ADDRESS_LIMIT_WORKS 1
+#endif
+#endif
+
+// A claim just under the longest clip (hundreds of MB of samples) must not be
+// set aside before reading: under a 256 MiB address space the 4 KiB file
+// decodes to what it really holds, or is refused as damaged, never as too big
+// for memory.
+TEST(SoundFiles, AHeaderClaimIsNotTrustedForMemory) {
+#ifndef ARBOOK_ADDRESS_LIMIT_WORKS
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  enginetest::ScratchFolder folder;
+  const std::uint64_t rate = 192000;  // the highest: 30 minutes are 700 MB of samples
+  const auto file = flacClaiming(folder, 30 * 60 * rate - 1, rate);
+  const auto decodeUnderLimit = [&file] {
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 256u << 20;
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+      const auto clip = platform::SoundClip::decode(file, "claim.flac");
+      std::_Exit(clip->length() < 60.0f ? 0 : 3);
+    } catch (const platform::DataError& e) {
+      std::_Exit(std::string(e.what()).find("memory") == std::string::npos ? 0 : 4);
+    }
+  };
+  EXPECT_EXIT(decodeUnderLimit(), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 }  // namespace
