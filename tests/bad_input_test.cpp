@@ -18,10 +18,12 @@
 #include <sstream>
 
 #include "apps/arbook/cli.hpp"
+#include "platform/components/ui.hpp"
 #include "platform/core/log.hpp"
 #include "platform/headless/trace.hpp"
 #include "platform/services/audio.hpp"
 #include "platform/runtime/scene_loading.hpp"
+#include "platform/runtime/tracker.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -273,6 +275,91 @@ TEST(SoundFiles, AHeaderClaimIsNotTrustedForMemory) {
   };
   EXPECT_EXIT(decodeUnderLimit(), ::testing::ExitedWithCode(0), "");
 #endif
+}
+
+// ---------------------------------------------------------------- binding cycles
+
+// Fires its list from a plain handler, so the loader cannot tell it forwards.
+class Relay : public platform::Component {
+  ARBOOK_CLASS(Relay)
+
+ public:
+  platform::EventList out;
+  int calls = 0;
+  void go() {
+    ++calls;
+    engine().fire(out);
+  }
+};
+
+void Relay::bind(platform::ClassBuilder<Relay>& b) {
+  b.field("out", &Relay::out);
+  b.handler("go", &Relay::go);
+}
+
+std::string clicking(const std::string& name, const std::string& target) {
+  return R"({"name": ")" + name + R"(", "components": [{"class": "Button", "fields": {"clicked": [{"object": ")" +
+         target + R"(", "class": "Button", "handler": "click"}]}}]})";
+}
+
+class BindingCycles : public EngineTest {
+ protected:
+  BindingCycles() { platform::ClassDB::instance().add<Relay>(); }
+};
+
+TEST_F(BindingCycles, ButtonsClickingEachOtherInACircleAreRefusedAtLoad) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"self", clicking("A", "A")},
+      {"pair", clicking("A", "B") + ", " + clicking("B", "A")},
+      {"three, behind a good one", clicking("Start", "A") + ", " + clicking("A", "B") + ", " + clicking("B", "C") +
+                                       ", " + clicking("C", "A")}};
+  openScenes({{"Calm", R"({"objects": [{"name": "Calm"}]})"}});
+  for (const auto& [name, objects] : cases) {
+    SCOPED_TRACE(name);
+    folder.write("scenes/Bad.json", R"({"objects": [)" + objects + "]}");
+    folder.write("catalogue.json", enginetest::catalogueFor({{"Calm", "scenes/Calm.json"}, {"Bad", "scenes/Bad.json"}}));
+    engine.setContent(std::make_shared<platform::Content>(platform::Content::load(folder.path())));
+    try {
+      engine.openScene("Bad");
+      ADD_FAILURE() << "the scene loaded";
+    } catch (const platform::LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("field 'clicked': the bindings call each other in a cycle: 'A' Button.click"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(engine.sceneName(), "Calm");
+  }
+  // A chain that ends is fine.
+  folder.write("scenes/Bad.json", R"({"objects": [)" + clicking("A", "B") + ", " + clicking("B", "C") +
+                                      R"(, {"name": "C", "components": [{"class": "Button"}]}]})");
+  EXPECT_NO_THROW(engine.openScene("Bad"));
+}
+
+// A cycle the loader cannot see, reached from a page event and from a click:
+// stopped at the depth limit, reported once each time, and the run goes on.
+TEST_F(BindingCycles, ACycleAtRunTimeIsStoppedAndReportedOnce) {
+  const std::string relay = R"({"class": "Relay", "fields": {"out": [{"object": "B", "class": "Relay", "handler": "go"}]}})";
+  const std::string back = R"({"class": "Relay", "fields": {"out": [{"object": "A", "class": "Relay", "handler": "go"}]}})";
+  openScenes({{"Loop", R"({"objects": [
+      {"name": "Page", "components": [{"class": "PageAnchor", "fields": {"page": "p",
+          "onFound": [{"object": "A", "class": "Relay", "handler": "go"}]}}]},
+      {"name": "A", "components": [)" + relay + R"(]},
+      {"name": "B", "components": [)" + back + R"(]},
+      {"name": "Go", "components": [{"class": "Button", "fields": {"clicked": [{"object": "A", "class": "Relay", "handler": "go"}]}}]}]})"}});
+  engine.step();
+  auto& tracker = dynamic_cast<platform::ScriptedTracker&>(engine.tracker());
+  tracker.found(*platform::findPageAnchor(engine, "p"));
+  engine.step();
+  ASSERT_EQ(recorder.failures.size(), 1u);
+  EXPECT_NE(recorder.failures[0].message.find("the bindings call each other in a cycle; stopped 64 calls deep"),
+            std::string::npos)
+      << recorder.failures[0].message;
+  const Relay* a = engine.find("A")->getComponent<Relay>();
+  EXPECT_EQ(a->calls, platform::kMostNestedCalls / 2);
+  engine.find("Go")->getComponent<platform::Button>()->click();
+  EXPECT_EQ(recorder.failures.size(), 2u);
+  engine.step();
+  EXPECT_EQ(errors().size(), 2u);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace platform {
 
 void Button::bind(ClassBuilder<Button>& b) {
   b.field("clicked", &Button::clicked).field("enabled", &Button::enabled);
-  b.handler("click", &Button::click);
+  b.handlerFiring("click", &Button::click, "clicked");
 }
 
 void Button::click() {
