@@ -311,7 +311,7 @@ Scenario Scenario::parse(const std::string& text, const std::string& fileName) {
 Scenario Scenario::load(const std::filesystem::path& file) {
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec))
-    throw ScenarioError(fmt::format("{}: is a folder, not a scenario file", file.string()));
+    throw ScenarioError(fmt::format("{}: a folder, not a scenario file", file.string()));
   std::ifstream in(file);
   if (!in) throw ScenarioError(fmt::format("{}: cannot open the scenario", file.string()));
   return parse(in, file.string());
