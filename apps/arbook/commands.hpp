@@ -22,5 +22,6 @@ struct Command {
 std::string defaultContent();
 
 Command addRunCommand(CLI::App& app);
+Command addCheckCommand(CLI::App& app);
 
 }  // namespace arbook

@@ -69,6 +69,7 @@ struct FieldInfo {
 struct HandlerInfo {
   std::string name;
   std::function<void(Component&)> call;
+  std::vector<std::string> opens;  // scenes the handler switches to or loads, by catalogue name
 };
 
 struct RoutineInfo {
@@ -92,6 +93,7 @@ struct ClassInfo {
   std::vector<HandlerInfo> handlers;
   std::vector<RoutineInfo> routines;
   std::vector<ClassRequirement> required;
+  std::vector<std::string> templates;  // names in the template store that the class's code places
   bool ticks = false;
 
   const FieldInfo* field(std::string_view n) const;
@@ -214,6 +216,18 @@ class ClassBuilder {
     h.name = std::move(name);
     h.call = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
     info_.handlers.push_back(std::move(h));
+    return *this;
+  }
+  // The handler registered last switches to or loads the catalogued scene
+  // `scene`; content checks follow it to tell which scenes can be reached.
+  ClassBuilder& opens(std::string_view scene) {
+    info_.handlers.back().opens.emplace_back(scene);
+    return *this;
+  }
+  // The class's code places copies of the stored template `name`; content
+  // checks make sure the store holds it.
+  ClassBuilder& places(std::string_view name) {
+    info_.templates.emplace_back(name);
     return *this;
   }
   ClassBuilder& routine(std::string name, Routine (T::*fn)()) {
