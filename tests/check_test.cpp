@@ -45,12 +45,11 @@ void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.folder; }
 const FolderCase kFolders[] = {
     {"load",
      {"error: catalogue.json: scenes/Outside: '../outside.json' is not a path inside the content folder",
-      "error: scenes/broken.json: invalid JSON at line 1, column 14: syntax error while parsing value - unexpected "
-      "','; expected '[', '{', or a literal",
+      "error: scenes/broken.json: invalid JSON at line 1, column 14: syntax error while parsing value - unexpe...",
       "error: scenes/main.json: object 'Book': unknown key 'tags'",
       "error: scenes/main.json: object 'Book': unknown class 'Buton'",
       "error: scenes/main.json: object 'Book', component Button, field 'colour': class Button has no such field",
-      "error: scenes/main.json: object 'Book/Bell': expected three numbers [x, y, z], found [0,1]",
+      "error: scenes/main.json: object 'Book/Bell': expected three numbers [x, y, z], found [0, 1]",
       "error: scenes/main.json: object 'Book/Bell': two objects with this path; sibling names must differ",
       "error: scenes/main.json: object 'Book', component Button, field 'enabled': expected true or false, found 0",
       "warning: catalogue.json: scenes/Broken: no button or loader on the way from the start scene 'Main' opens "

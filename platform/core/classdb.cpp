@@ -3,6 +3,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "platform/core/content.hpp"
+
 namespace platform {
 
 const FieldInfo* ClassInfo::field(std::string_view n) const {
@@ -63,28 +69,37 @@ Binding bindHandler(SceneObject& target, const ClassInfo& info, std::string_view
 // ---------------------------------------------------------------- field values
 
 void assignNumber(float& out, const nlohmann::json& v) {
-  if (!v.is_number()) throw DataError("expected a number, found " + v.dump());
-  out = v.get<float>();
+  if (!v.is_number()) throw DataError("expected a number, found " + jsonExcerpt(v));
+  const double d = v.get<double>();
+  if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max())))
+    throw DataError("the number " + jsonExcerpt(v) + " is beyond the range of a float");
+  out = static_cast<float>(d);
 }
 
 void assignFlag(bool& out, const nlohmann::json& v) {
-  if (!v.is_boolean()) throw DataError("expected true or false, found " + v.dump());
+  if (!v.is_boolean()) throw DataError("expected true or false, found " + jsonExcerpt(v));
   out = v.get<bool>();
 }
 
 void assignInteger(int& out, const nlohmann::json& v) {
-  if (!v.is_number_integer()) throw DataError("expected a whole number, found " + v.dump());
+  if (!v.is_number_integer()) throw DataError("expected a whole number, found " + jsonExcerpt(v));
+  constexpr auto lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  if (v.is_number_unsigned() ? v.get<std::uint64_t>() > static_cast<std::uint64_t>(hi)
+                             : v.get<std::int64_t>() < lo || v.get<std::int64_t>() > hi)
+    throw DataError(fmt::format("the whole number {} is beyond the range {} to {}", jsonExcerpt(v), lo, hi));
   out = v.get<int>();
 }
 
 void assignVector(Vec3& out, const nlohmann::json& v) {
   if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
-    throw DataError("expected three numbers [x, y, z], found " + v.dump());
-  out = Vec3(v[0].get<float>(), v[1].get<float>(), v[2].get<float>());
+    throw DataError("expected three numbers [x, y, z], found " + jsonExcerpt(v));
+  Vec3 r;
+  for (int i = 0; i < 3; ++i) assignNumber(r[i], v[static_cast<std::size_t>(i)]);
+  out = r;
 }
 
 void assignText(std::string& out, const nlohmann::json& v) {
-  if (!v.is_string()) throw DataError("expected text, found " + v.dump());
+  if (!v.is_string()) throw DataError("expected text, found " + jsonExcerpt(v));
   out = v.get<std::string>();
 }
 
@@ -93,18 +108,18 @@ void assignObject(ObjectSlot& out, const nlohmann::json& v, FieldResolver& r) {
     out = ObjectSlot();
     return;
   }
-  if (!v.is_string()) throw DataError("expected an object path, found " + v.dump());
+  if (!v.is_string()) throw DataError("expected an object path, found " + jsonExcerpt(v));
   out = ObjectSlot(&r.object(v.get<std::string>()));
 }
 
 SceneObject* objectForComponent(const nlohmann::json& v, FieldResolver& r) {
   if (v.is_null()) return nullptr;
-  if (!v.is_string()) throw DataError("expected the path of an object carrying the component, found " + v.dump());
+  if (!v.is_string()) throw DataError("expected the path of an object carrying the component, found " + jsonExcerpt(v));
   return &r.object(v.get<std::string>());
 }
 
 void assignEvents(EventList& out, const nlohmann::json& v, FieldResolver& r) {
-  if (!v.is_array()) throw DataError("expected a list of bindings, found " + v.dump());
+  if (!v.is_array()) throw DataError("expected a list of bindings, found " + jsonExcerpt(v));
   EventList list;
   for (const auto& b : v) list.add(r.binding(b));
   out = std::move(list);

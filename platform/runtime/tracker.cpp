@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/content.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace platform {
@@ -13,7 +14,7 @@ void FieldTraits<HideMode>::assign(HideMode& out, const nlohmann::json& v, Field
   if (s == "always") out = HideMode::Always;
   else if (s == "untilFound") out = HideMode::UntilFound;
   else if (s == "never") out = HideMode::Never;
-  else throw DataError("expected \"always\", \"untilFound\" or \"never\", found " + v.dump());
+  else throw DataError("expected \"always\", \"untilFound\" or \"never\", found " + jsonExcerpt(v));
 }
 
 bool PageAnchor::contentDrawn() const {
