@@ -82,6 +82,24 @@ const FolderCase kFolders[] = {
       "scene",
       "warning: catalogue.json: scenes/Lonely: no button or loader on the way from the start scene 'Main' opens "
       "this scene: only '--scene' or a scenario opens it"}},
+    {"slots",
+     {"error: scenes/main.json: object 'Editions', component BooksActivation, field 'warning': empty, but "
+      "BooksActivation.firstEdition (bound at object 'Buttons/Edition', component Button, field 'clicked') writes "
+      "it: the engine would stop that handler at this step with a null reference, after 1 of its 5 steps",
+      "error: scenes/main.json: object 'Fruit', component FruitsAD, field 'te': empty, but FruitsAD.BlackcurrantA "
+      "(bound at object 'Buttons/Berry', component Button, field 'clicked') calls MoveAll on it: the engine would "
+      "stop that handler at this step with a null reference, after 4 of its 5 steps",
+      "error: scenes/main.json: object 'Help', component HideInstructions, field 'Inst': empty, but "
+      "HideInstructions.ActiveIns (bound at object 'Buttons/Help', component Button, field 'clicked') writes it: "
+      "the engine would stop that handler at this step with a null reference, after 0 of its 1 steps"}},
+    {"switch",
+     {"error: scenes/main.json: object 'Pages/Open', component PageAnchor, field 'onLost': page 'open': the found "
+      "handlers show 'Pages/Open/Card' and the lost handlers do not hide it, so it stays on after the page is lost",
+      "warning: scenes/main.json: object 'Pages/Kept', component PageAnchor, field 'onLost': page 'kept': the found "
+      "handlers show 'Pages/Kept/Model' and the lost handlers do not hide it; it stays on, though the anchor draws "
+      "it only while the page is tracked",
+      "warning: scenes/main.json: object 'Pages/Tidy', component PageAnchor, field 'onFound': page 'tidy': the lost "
+      "handlers hide 'Gone', which no handler bound in the scene shows: once the page is lost it stays hidden"}},
     {"objects",
      {"warning: scenes/main.json: object 'Attic': hidden from the start, and no slot or binding names it: nothing "
       "can show it"}},

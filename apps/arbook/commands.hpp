@@ -23,5 +23,6 @@ std::string defaultContent();
 
 Command addRunCommand(CLI::App& app);
 Command addCheckCommand(CLI::App& app);
+Command addClassesCommand(CLI::App& app);
 
 }  // namespace arbook

@@ -6,10 +6,26 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "platform/core/content.hpp"
 
 namespace platform {
+
+std::string_view fieldKindName(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Number: return "number";
+    case FieldKind::Flag: return "flag";
+    case FieldKind::Integer: return "integer";
+    case FieldKind::Vector: return "vector";
+    case FieldKind::Text: return "text";
+    case FieldKind::Object: return "object";
+    case FieldKind::ComponentRef: return "component";
+    case FieldKind::Events: return "events";
+    case FieldKind::Other: break;
+  }
+  return "other";
+}
 
 const FieldInfo* ClassInfo::field(std::string_view n) const {
   for (const FieldInfo& f : fields)
@@ -116,6 +132,42 @@ SceneObject* objectForComponent(const nlohmann::json& v, FieldResolver& r) {
   if (v.is_null()) return nullptr;
   if (!v.is_string()) throw DataError("expected the path of an object carrying the component, found " + jsonExcerpt(v));
   return &r.object(v.get<std::string>());
+}
+
+namespace {
+// A float as the shortest decimal that reads back as the same float (0.06,
+// not 0.0599999986588955).
+double shortest(float f) { return std::stod(fmt::format("{}", f)); }
+}  // namespace
+
+void readNumber(const float& f, nlohmann::json& out) { out = shortest(f); }
+void readFlag(const bool& f, nlohmann::json& out) { out = f; }
+void readInteger(const int& f, nlohmann::json& out) { out = f; }
+void readVector(const Vec3& f, nlohmann::json& out) { out = nlohmann::json::array({shortest(f.x), shortest(f.y), shortest(f.z)}); }
+void readText(const std::string& f, nlohmann::json& out) { out = f; }
+
+void readObject(const ObjectSlot& f, nlohmann::json& out) {
+  if (const SceneObject* o = f.get())
+    out = o->path();
+  else
+    out = nullptr;
+}
+
+void readComponentSlot(const Component* c, nlohmann::json& out) {
+  if (c)
+    out = c->object().path();
+  else
+    out = nullptr;
+}
+
+void readEvents(const EventList& f, nlohmann::json& out) {
+  out = nlohmann::json::array();
+  for (const Binding& b : f.bindings()) {
+    const SceneObject* o = b.object.get();
+    out.push_back({{"object", o ? nlohmann::json(o->path()) : nlohmann::json(nullptr)},
+                   {"class", b.component ? nlohmann::json(b.component->classInfo().name) : nlohmann::json(nullptr)},
+                   {"handler", b.handler ? nlohmann::json(b.handler->name) : nlohmann::json(nullptr)}});
+  }
 }
 
 void assignEvents(EventList& out, const nlohmann::json& v, FieldResolver& r) {

@@ -171,16 +171,10 @@ std::string textField(const ComponentNode& c, std::string_view name, std::string
   return fallback;
 }
 
-// One write of a handler that only sets active flags: the slot and the value.
-struct SlotWrite {
-  std::string slot;
-  bool value;
-};
-
-// The writes `handler` of `info` makes, in order, when the registry knows them.
-std::optional<std::vector<SlotWrite>> writesOf(const platform::ClassInfo& /*info*/,
-                                               const platform::HandlerInfo& /*handler*/) {
-  return std::nullopt;
+// The steps `handler` of `info` makes, in order, when it is a switchboard's
+// (it makes those and nothing else); null for other handlers.
+const std::vector<platform::SlotWrite>* stepsOf(const platform::ClassInfo& info, const platform::HandlerInfo& handler) {
+  return info.switchboard ? &handler.writes : nullptr;
 }
 
 // Whether components of `info` are page anchors (the class or one derived from it).
@@ -299,14 +293,16 @@ class Checker {
                            b.cls, b.handler, scene)});
       }
       if (!walked.emplace(b.target + "\n" + b.cls, b.handler).second) continue;
-      const auto writes = writesOf(*target->info, *handler);
-      if (!writes) continue;
-      for (std::size_t i = 0; i < writes->size(); ++i) {
-        if (slotPath(*target, (*writes)[i].slot)) continue;
-        add({Severity::Error, "empty-slot", file, b.target, b.cls, (*writes)[i].slot,
-             fmt::format("empty, but {}.{} (bound at object '{}', component {}, field '{}') writes it: the engine "
-                         "would stop that handler at this write with a null reference, after {} of its {} writes",
-                         b.cls, b.handler, b.object, b.component, b.field, i, writes->size())});
+      const auto* steps = stepsOf(*target->info, *handler);
+      if (!steps) continue;
+      for (std::size_t i = 0; i < steps->size(); ++i) {
+        const platform::SlotWrite& step = (*steps)[i];
+        if (slotPath(*target, step.slot)) continue;
+        add({Severity::Error, "empty-slot", file, b.target, b.cls, step.slot,
+             fmt::format("empty, but {}.{} (bound at object '{}', component {}, field '{}') {} it: the engine "
+                         "would stop that handler at this step with a null reference, after {} of its {} steps",
+                         b.cls, b.handler, b.object, b.component, b.field,
+                         step.call.empty() ? "writes" : fmt::format("calls {} on", step.call), i, steps->size())});
         break;  // the handler goes no further
       }
     }
@@ -314,29 +310,57 @@ class Checker {
     for (const std::string& name : names) fileOf_[name] = file;
   }
 
-  // What the handlers bound to `list` of `anchor` switch: on (true) or off (false).
+  // What the handlers bound to `list` of `anchor` switch on (`value` true)
+  // or off, in order, following the calls a step makes to another board.
   std::vector<std::string> switched(const SceneModel& model, const ComponentNode& anchor, std::string_view list,
                                     bool value, bool& known) {
     std::vector<std::string> out;
-    for (const BindingUse& b : model.bindings) {
-      if (b.object != anchor.object || b.component != anchor.info->name || b.field != list) continue;
-      const ComponentNode* target = model.component(b.target, b.cls);
-      const platform::HandlerInfo* handler = target ? target->info->handler(b.handler) : nullptr;
-      if (!handler) continue;
-      const auto writes = writesOf(*target->info, *handler);
-      if (!writes) continue;
-      known = true;
-      for (const SlotWrite& w : *writes) {
-        const std::string* path = slotPath(*target, w.slot);
-        if (!path) break;  // reported as an empty slot; the handler stops there
-        if (w.value == value && std::find(out.begin(), out.end(), *path) == out.end()) out.push_back(*path);
+    for (const BindingUse& b : model.bindings)
+      if (b.object == anchor.object && b.component == anchor.info->name && b.field == list)
+        follow(model, model.component(b.target, b.cls), b.handler, value, known, out, 0);
+    return out;
+  }
+
+  void follow(const SceneModel& model, const ComponentNode* target, std::string_view handlerName, bool value,
+              bool& known, std::vector<std::string>& out, int depth) {
+    constexpr int kMaxCallDepth = 8;  // boards calling boards; a loop would never end a run either
+    const platform::HandlerInfo* handler = target ? target->info->handler(handlerName) : nullptr;
+    const auto* steps = handler ? stepsOf(*target->info, *handler) : nullptr;
+    if (!steps || depth > kMaxCallDepth) return;
+    known = true;
+    for (const platform::SlotWrite& step : *steps) {
+      const std::string* path = slotPath(*target, step.slot);
+      if (!path) return;  // reported as an empty slot; the handler stops there
+      if (!step.call.empty()) {
+        follow(model, componentWithHandler(model, *path, step.call), step.call, value, known, out, depth + 1);
+      } else if (step.value == value && std::find(out.begin(), out.end(), *path) == out.end()) {
+        out.push_back(*path);
       }
     }
-    return out;
+  }
+
+  // Every object some handler bound in the scene switches on.
+  std::set<std::string> shownAnywhere(const SceneModel& model) {
+    bool known = false;
+    std::vector<std::string> out;
+    for (const BindingUse& b : model.bindings)
+      follow(model, model.component(b.target, b.cls), b.handler, true, known, out, 0);
+    return {out.begin(), out.end()};
+  }
+
+  // The first component on the object at `path` whose class has `handler`.
+  static const ComponentNode* componentWithHandler(const SceneModel& model, const std::string& path,
+                                                   std::string_view handler) {
+    auto it = model.objects.find(path);
+    if (it == model.objects.end()) return nullptr;
+    for (const ComponentNode& c : it->second.components)
+      if (c.info->handler(handler)) return &c;
+    return nullptr;
   }
 
   void checkPages(const std::string& file, const SceneModel& model) {
     std::map<std::string, std::string> anchorOf;  // page -> first anchor's path
+    const std::set<std::string> shown = shownAnywhere(model);
     for (const std::string& path : model.order)
       for (const ComponentNode& c : model.objects.at(path).components) {
         if (!isPageAnchor(*c.info)) continue;
@@ -357,13 +381,13 @@ class Checker {
         if (!bound("onFound") && !bound("onLost"))
           add({Severity::Warning, "page-unbound", file, path, cls, "",
                fmt::format("no handler is bound to page '{}' being found or lost: finding it shows nothing", page)});
-        comparePage(file, model, c, page);
+        comparePage(file, model, shown, c, page);
       }
   }
 
   // A page's found handlers switch on what its lost handlers switch off.
-  void comparePage(const std::string& file, const SceneModel& model, const ComponentNode& anchor,
-                   const std::string& page) {
+  void comparePage(const std::string& file, const SceneModel& model, const std::set<std::string>& shownAnywhere,
+                   const ComponentNode& anchor, const std::string& page) {
     bool known = false;
     const std::vector<std::string> shown = switched(model, anchor, "onFound", true, known);
     const std::vector<std::string> hidden = switched(model, anchor, "onLost", false, known);
@@ -387,10 +411,15 @@ class Checker {
                        drawnOnlyWhenTracked ? "; it stays on, though the anchor draws it only while the page is tracked"
                                             : ", so it stays on after the page is lost")});
     }
+    // Hiding on loss what another handler (a button's, say) may have shown
+    // is tidying up; hiding what nothing shows is a slip.
+    std::erase_if(neverShown, [&](const std::string& p) { return shownAnywhere.contains(p); });
     if (!neverShown.empty())
-      add({Severity::Error, "page-switch", file, anchor.object, cls, "onFound",
-           fmt::format("page '{}': the lost handlers hide {} and the found handlers do not show {}", page,
-                       quotedList(neverShown), neverShown.size() == 1 ? "it" : "them")});
+      add({Severity::Warning, "page-switch", file, anchor.object, cls, "onFound",
+           fmt::format("page '{}': the lost handlers hide {}, which no handler bound in the scene shows: once the "
+                       "page is lost {} stay{} hidden",
+                       page, quotedList(neverShown), neverShown.size() == 1 ? "it" : "they",
+                       neverShown.size() == 1 ? "s" : "")});
   }
 
   // Templates the classes of the scene place.
