@@ -23,6 +23,7 @@ std::string defaultContent();
 
 Command addRunCommand(CLI::App& app);
 Command addCheckCommand(CLI::App& app);
+Command addPlayCommand(CLI::App& app);
 Command addClassesCommand(CLI::App& app);
 
 }  // namespace arbook
