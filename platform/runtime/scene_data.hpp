@@ -44,6 +44,7 @@ class SceneBuilder {
 
   void buildObject(const nlohmann::json& node, SceneObject* parent, const std::string& place,
                    std::vector<SceneObject*>& roots);
+  void refuseCycles() const;
   [[noreturn]] void fail(const std::string& place, const std::string& what) const;
   // Runs one step of the build. While checking, a problem it raises is noted
   // and the build goes on with the next step; otherwise it ends the build.
