@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 #include "platform/core/content.hpp"
 
@@ -133,10 +134,16 @@ SceneObject* objectForComponent(const nlohmann::json& v, FieldResolver& r) {
   return &r.object(v.get<std::string>());
 }
 
-void readNumber(const float& f, nlohmann::json& out) { out = f; }
+namespace {
+// A float as the shortest decimal that reads back as the same float (0.06,
+// not 0.0599999986588955).
+double shortest(float f) { return std::stod(fmt::format("{}", f)); }
+}  // namespace
+
+void readNumber(const float& f, nlohmann::json& out) { out = shortest(f); }
 void readFlag(const bool& f, nlohmann::json& out) { out = f; }
 void readInteger(const int& f, nlohmann::json& out) { out = f; }
-void readVector(const Vec3& f, nlohmann::json& out) { out = nlohmann::json::array({f.x, f.y, f.z}); }
+void readVector(const Vec3& f, nlohmann::json& out) { out = nlohmann::json::array({shortest(f.x), shortest(f.y), shortest(f.z)}); }
 void readText(const std::string& f, nlohmann::json& out) { out = f; }
 
 void readObject(const ObjectSlot& f, nlohmann::json& out) {

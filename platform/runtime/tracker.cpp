@@ -63,15 +63,6 @@ void ScriptedTracker::update(Engine&) {
   processing_.clear();
 }
 
-PageAnchor* findPageAnchor(Engine& engine, std::string_view page) {
-  std::vector<SceneObject*> stack(engine.roots().rbegin(), engine.roots().rend());
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    if (auto* a = o->getComponent<PageAnchor>(); a && a->page == page) return a;
-    stack.insert(stack.end(), o->children().rbegin(), o->children().rend());
-  }
-  return nullptr;
-}
+PageAnchor* findPageAnchor(Engine& engine, std::string_view page) { return engine.index().page(page); }
 
 }  // namespace platform
