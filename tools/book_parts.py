@@ -188,9 +188,6 @@ def _stop(message):
 
 # ---------------------------------------------------------------- the animals books
 
-BOOK_WIDE_PAGES = ("Instructions", "kidscover")
-
-
 def animal_book_pages(board):
     """(page, content object) for every page of an animals book, in handler
     order, from its show board: the two book-wide pages, then one per animal
@@ -200,8 +197,9 @@ def animal_book_pages(board):
 
 
 def animal_models(board):
-    """The models of an animals book, in page order."""
-    return [content for page, content in animal_book_pages(board) if page not in BOOK_WIDE_PAGES]
+    """The models of an animals book, in page order: the content of every
+    page that shows a card too (the book-wide pages show none)."""
+    return [content for page, content in animal_book_pages(board) if content + "UI" in board.shown(page)]
 
 
 def animal_slot_path(board, slot):
