@@ -8,6 +8,7 @@
 
 #include "platform/core/classdb.hpp"
 #include "platform/core/content.hpp"
+#include "platform/runtime/scene_staging.hpp"
 
 namespace platform {
 
@@ -18,7 +19,7 @@ class Engine;
 // error they are discarded and a LoadError names file, place and problem.
 class SceneBuilder {
  public:
-  SceneBuilder(Engine& engine, const Content& content, int sceneId);
+  SceneBuilder(SceneStaging& staging, const Content& content, int sceneId);
   // Objects of the catalogued scene `name`, not yet part of the running scene.
   std::vector<SceneObject*> build(const std::string& name);
   // Objects described by `file` (a scene file, or a template, whose paths are
@@ -26,6 +27,12 @@ class SceneBuilder {
   std::vector<SceneObject*> buildFile(const std::filesystem::path& file);
   // The same from a document already read from `fileName`.
   std::vector<SceneObject*> buildDocument(const nlohmann::json& doc, const std::string& fileName);
+  // Checks `doc` the way buildDocument builds it, but goes on past each
+  // problem (skipping the object, component, field or value at fault) and
+  // returns all of them: those of the objects' shape first, then those of the
+  // field values, each in file order; empty when the document would load.
+  // What it builds is discarded: nothing joins the scene, no step runs.
+  std::vector<LoadProblem> checkDocument(const nlohmann::json& doc, const std::string& fileName);
 
  private:
   struct PendingField {
@@ -40,13 +47,18 @@ class SceneBuilder {
                    std::vector<SceneObject*>& roots);
   void refuseCycles() const;
   [[noreturn]] void fail(const std::string& place, const std::string& what) const;
+  // Runs one step of the build. While checking, a problem it raises is noted
+  // and the build goes on with the next step; otherwise it ends the build.
+  template <class Step>
+  void attempt(Step&& step);
 
-  Engine& engine_;
+  SceneStaging& staging_;
   const Content& content_;
   int sceneId_;
   std::string fileName_;
   std::map<std::string, SceneObject*, std::less<>> byPath_;
   std::vector<PendingField> pending_;
+  std::vector<LoadProblem>* problems_ = nullptr;  // set while checking
 };
 
 }  // namespace platform
