@@ -391,7 +391,7 @@ SceneObject& ScenarioPlay::object(std::string_view path) const {
 PageAnchor& ScenarioPlay::anchor(const ScenarioArgs& args, std::size_t i) {
   CachedPage& c = pages_[args.textId(i)];
   const std::uint64_t version = engine.index().pagesVersion();
-  if (c.version != version || !c.anchor) {
+  if (c.version != version || !c.anchor || c.anchor->page != args.text(i)) {
     c.anchor = findPageAnchor(engine, args.text(i));
     c.version = engine.index().pagesVersion();
   }
