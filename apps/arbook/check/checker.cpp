@@ -271,7 +271,7 @@ class Checker {
       loaderFinding(file.string(), p);
     const SceneModel model(*doc);
     checkBindings(file.string(), model, names);
-    checkPages(file.string(), model);
+    checkPages(file.string(), fs::path(rel).stem().string(), model);
     checkTemplateNames(file.string(), model);
     checkHidden(file.string(), model);
   }
@@ -358,9 +358,13 @@ class Checker {
     return nullptr;
   }
 
-  void checkPages(const std::string& file, const SceneModel& model) {
+  void checkPages(const std::string& file, const std::string& book, const SceneModel& model) {
     std::map<std::string, std::string> anchorOf;  // page -> first anchor's path
     const std::set<std::string> shown = shownAnywhere(model);
+    // The camera tracker knows a book's pages by their pictures.
+    const fs::path pictures = content_->folder() / "pages" / book;
+    std::error_code ec;
+    const bool hasPictures = fs::is_directory(pictures, ec);
     for (const std::string& path : model.order)
       for (const ComponentNode& c : model.objects.at(path).components) {
         if (!isPageAnchor(*c.info)) continue;
@@ -374,6 +378,13 @@ class Checker {
                fmt::format("page '{}' is anchored at '{}' already: the tracker drives the first anchor of a page "
                            "only, so this one is never found",
                            page, it->second)});
+        } else if (page == "." || page == ".." || page.find_first_of("/\\") != std::string::npos) {
+          add({Severity::Error, "page-name", file, path, cls, "page",
+               fmt::format("'{}' is not a page name: page pictures are files named after their page", page)});
+        } else if (hasPictures && !fs::is_regular_file(pictures / (page + ".png"), ec)) {
+          add({Severity::Error, "page-image", file, path, cls, "page",
+               fmt::format("page '{}' has no picture (pages/{}/{}.png): the camera tracker cannot load the book",
+                           page, book, page)});
         }
         const auto bound = [&](std::string_view list) {
           return c.fields && c.fields->contains(list) && (*c.fields)[list].is_array() && !(*c.fields)[list].empty();
@@ -383,6 +394,12 @@ class Checker {
                fmt::format("no handler is bound to page '{}' being found or lost: finding it shows nothing", page)});
         comparePage(file, model, shown, c, page);
       }
+    if (!hasPictures && !anchorOf.empty())
+      add({Severity::Warning, "page-image", file, "", "", "",
+           fmt::format("no pictures of its {} (no folder pages/{}/): the camera tracker cannot find {}, "
+                       "scenarios still can",
+                       anchorOf.size() == 1 ? "page" : fmt::format("{} pages", anchorOf.size()), book,
+                       anchorOf.size() == 1 ? "it" : "them")});
   }
 
   // A page's found handlers switch on what its lost handlers switch off.
