@@ -262,13 +262,22 @@ class Checker {
     }
   }
 
+  // The document of `file`, after a finding for each problem the loader has
+  // with it; none when it cannot be read.
+  std::optional<json> load(const fs::path& file) {
+    std::optional<json> doc = read(file);
+    if (doc)
+      for (const platform::LoadProblem& p :
+           platform::SceneBuilder(engine_, *content_, 1).checkDocument(*doc, file.string()))
+        loaderFinding(file.string(), p);
+    return doc;
+  }
+
   void checkScene(const std::string& rel, const std::vector<std::string>& names) {
     const fs::path file = content_->folder() / rel;
-    const std::optional<json> doc = read(file);
     ++report_.sceneFiles;
+    const std::optional<json> doc = load(file);
     if (!doc) return;
-    for (const platform::LoadProblem& p : platform::SceneBuilder(engine_, *content_, 1).checkDocument(*doc, file.string()))
-      loaderFinding(file.string(), p);
     const SceneModel model(*doc);
     checkBindings(file.string(), model, names);
     checkPages(file.string(), fs::path(rel).stem().string(), model);
@@ -482,11 +491,8 @@ class Checker {
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
       ++report_.templates;
-      const std::optional<json> doc = read(file);
+      const std::optional<json> doc = load(file);
       if (!doc) continue;
-      for (const platform::LoadProblem& p :
-           platform::SceneBuilder(engine_, *content_, 1).checkDocument(*doc, file.string()))
-        loaderFinding(file.string(), p);
       if (doc->is_object() && doc->contains("objects") && (*doc)["objects"].is_array() &&
           (*doc)["objects"].size() != 1)
         add({Severity::Error, "load", file.string(), "", "", "", "a template must hold exactly one root object"});
