@@ -29,6 +29,19 @@
 #include "platform/runtime/engine.hpp"
 #include "platform/runtime/tracker.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ARBOOK_SOAK_MEASURES_MEMORY 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ARBOOK_SOAK_MEASURES_MEMORY 0
+#endif
+#endif
+#ifndef ARBOOK_SOAK_MEASURES_MEMORY
+// The address sanitizer holds freed memory back for a while, so resident
+// memory says nothing about growth there; it checks leaks instead.
+#define ARBOOK_SOAK_MEASURES_MEMORY 1
+#endif
+
 namespace {
 
 // Resident memory in bytes.
@@ -198,7 +211,7 @@ int main(int argc, char** argv) {
   }
   const long growth = memoryAtEnd - memoryAtWarmUp;
   constexpr long kAllowedGrowth = 16L << 20;
-  if (memoryAtWarmUp && growth > kAllowedGrowth) {
+  if (ARBOOK_SOAK_MEASURES_MEMORY && memoryAtWarmUp && growth > kAllowedGrowth) {
     std::cerr << "soak: memory grew by " << growth / 1024 << " KiB after the warm-up\n";
     status = 1;
   }
