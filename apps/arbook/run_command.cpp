@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "apps/arbook/app_classes.hpp"
+#include "apps/arbook/camera_options.hpp"
 #include "platform/core/content.hpp"
 #include "platform/headless/scenario.hpp"
 #include "platform/headless/trace.hpp"
@@ -31,6 +32,7 @@ struct RunOptions {
   float fps = 60.0f;
   bool quiet = false;
   std::string audio = "null";
+  CameraOptions camera;
 };
 
 // With real sound the frames keep to the wall clock, so that game time and
@@ -96,11 +98,28 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
     return kBadInput;
   }
 
+  // With a camera the tracker works from its pictures; a source that ends
+  // (a video) ends the run.
+  platform::vision::CameraTracker* camera = nullptr;
+  if (opt.camera.any()) {
+    try {
+      auto tracker = makeCameraTracker(opt.camera, engine);
+      camera = tracker.get();
+      engine.setTracker(std::move(tracker));
+    } catch (const std::exception& e) {
+      err << "error: " << e.what() << '\n';
+      return kBadInput;
+    }
+  }
+
   int status = kOk;
   try {
     if (scenario) scenario->play(engine);
-    const long frames = opt.frames >= 0 ? opt.frames : (scenario ? 0 : 60);
-    for (long i = 0; i < frames; ++i) engine.step();
+    const long frames = opt.frames >= 0 ? opt.frames : (scenario ? 0 : camera ? -1 : 60);
+    for (long i = 0; frames < 0 || i < frames; ++i) {
+      if (camera && camera->ended()) break;
+      engine.step();
+    }
   } catch (const platform::ScenarioFailure& e) {
     err << "scenario failed: " << e.what() << '\n';
     status = kExpectationFailed;
@@ -123,7 +142,7 @@ Command addRunCommand(CLI::App& app) {
   run->add_option("--content", opt->content, "Content folder with catalogue.json")->capture_default_str();
   run->add_option("--scene", opt->scene, "Scene to start (default: the catalogue's start scene)");
   run->add_option("--scenario", opt->scenario, "Scenario script to play");
-  run->add_option("--frames", opt->frames, "Frames to run (after the scenario, if any)")->check(CLI::NonNegativeNumber);
+  run->add_option("--frames", opt->frames, "Frames to run (after the scenario, if any; with a camera, default: until its pictures end)")->check(CLI::NonNegativeNumber);
   run->add_option("--trace", opt->trace, "Write a JSON Lines trace to this file");
   run->add_option("--fps", opt->fps, "Fixed frame rate of the headless run")->check(CLI::Range(1.0f, 1000.0f));
   run->add_flag("--quiet", opt->quiet, "Print only the summary line");
@@ -131,6 +150,7 @@ Command addRunCommand(CLI::App& app) {
                                          "paced to the wall clock)")
       ->check(CLI::IsMember({"null", "openal"}))
       ->capture_default_str();
+  addCameraOptions(*run, opt->camera);
   return {run, [opt](std::ostream& out, std::ostream& err) { return runHeadless(*opt, out, err); }};
 }
 
