@@ -1,12 +1,22 @@
 """What the scene generators share: the pieces scene objects are made of
 (hidden objects, folders, bindings, buttons, page anchors), the parts every
 book scene carries (the home button and the cue sounds that mark a page found
-and lost), the pages of the animals books, and the writing of scene and tour
-files into a content folder."""
+and lost), the books' switchboards as the class registry describes them, the
+pages of the animals books, and the writing of scene and tour files into a
+content folder.
+
+The books' tables (page names, slot lists, what each handler switches) are
+written once, in the C++ of the switchboards; the generators read them from
+`arbook classes --json`, so they need the `arbook` program built."""
 
 import argparse
 import json
 import pathlib
+import subprocess
+import sys
+
+ROOT = pathlib.Path(__file__).resolve().parent.parent
+DEFAULT_ARBOOK = ROOT / "build" / "default" / "apps" / "arbook" / "arbook"
 
 CUES = "Cues"
 
@@ -127,65 +137,112 @@ def tour_text(lines):
     return "\n".join(lines + ["expect failures 0"] + home_tour_lines()) + "\n"
 
 
+# ---------------------------------------------------------------- the switchboards
+
+
+class Board:
+    """A switchboard class as `arbook classes --json` describes it."""
+
+    def __init__(self, desc):
+        self.name = desc["name"]
+        self.slots = [f["name"] for f in desc["fields"] if f["kind"] == "object"]
+        # handler name -> its steps, in order: ("+", slot), ("-", slot) or
+        # (".", "slot.call")
+        self.handlers = {}
+        for h in desc["handlers"]:
+            steps = []
+            for step in h.get("steps", []):
+                if "call" in step:
+                    steps.append((".", f"{step['slot']}.{step['call']}"))
+                else:
+                    steps.append(("+" if step["value"] else "-", step["slot"]))
+            self.handlers[h["name"]] = steps
+
+    def shown(self, handler):
+        """The slots `handler` switches on, in order."""
+        return [slot for sign, slot in self.handlers[handler] if sign == "+"]
+
+    def written(self, handler):
+        """Every slot `handler` switches on or off, in order."""
+        return [slot for sign, slot in self.handlers[handler] if sign in "+-"]
+
+
+def read_boards(arbook, names):
+    """The switchboards `names`, by name, from the class registry of the
+    `arbook` program at path `arbook`. Stops with a one-line message when the
+    program is not there or fails."""
+    arbook = pathlib.Path(arbook)
+    if not arbook.is_file():
+        _stop(f"{arbook}: the arbook program is not built; build it first "
+              "(cmake --preset default && cmake --build --preset default) or pass --arbook PATH")
+    run = subprocess.run([str(arbook), "classes", "--json", *names], capture_output=True, text=True)
+    if run.returncode != 0:
+        _stop(f"{arbook} classes: {run.stderr.strip() or 'exit status ' + str(run.returncode)}")
+    return {c["name"]: Board(c) for c in json.loads(run.stdout)["classes"]}
+
+
+def _stop(message):
+    print(f"error: {message}", file=sys.stderr)
+    sys.exit(2)
+
+
 # ---------------------------------------------------------------- the animals books
 
-# The animals of the first edition, in page order. The ages 3-to-6 book has
-# every one of them but the Komodo dragon.
-FIRST_EDITION_ANIMALS = """
-AfricanElephant Bat Beagle Camel CaneCorso CapeBuffalo Cat CelticWolfhound Chick ComodoDragon
-DomesticPig DomesticSheep GoliathSpider GreenLizard HellenicHound Horse Leopard LonghornCattle MudPig
-Penguin Pug Rhinoceros ScottlandCattle Tiger TucanoBird Zebra Lioness Lion Whale Giraffe BoxTurtle
-SeaTurtle IndianElephant BrownBear Butterfly Chicken Crab Crocodile DeerMale Deer FireSalamander Frog
-Goat Ibex Octopus PerchFish Pike Rat Salmon Scorpion Snail SwanGoose Viper WhiteShark WildBoar
-WildRabbit Wolf YellowFattailScorpion SnappingTurtle
-""".split()
-
-AGE3TO6_ANIMALS = [m for m in FIRST_EDITION_ANIMALS if m != "ComodoDragon"]
+BOOK_WIDE_PAGES = ("Instructions", "kidscover")
 
 
-def animal_handler(model):
-    """The page handler of an animal: its model name starting in lower case,
-    except the first animal, whose handler is all lower case."""
-    if model == "AfricanElephant":
-        return "africanelephant"
-    return model[0].lower() + model[1:]
-
-
-def animal_book_pages(models):
+def animal_book_pages(board):
     """(page, content object) for every page of an animals book, in handler
-    order: the two book-wide pages, then one per animal."""
-    yield "Instructions", "Instruction"
-    yield "kidscover", "KidsCover"
-    for model in models:
-        yield animal_handler(model), model
+    order, from its show board: the two book-wide pages, then one per animal
+    (the content is the first object the page's handler shows)."""
+    for page in board.handlers:
+        yield page, board.shown(page)[0]
 
 
-def animal_page_slots(models):
-    """The slots both animals books' page switchboards start with, with the
-    path of each slot's object, in declaration order: the sparkle effect, the
-    book-wide pages' content, every model, then every card."""
-    paths = {"Magic": "Magic",
-             "Instruction": "Pages/Instructions/Instruction",
-             "KidsCover": "Pages/kidscover/KidsCover"}
-    for m in models:
-        paths[m] = f"Pages/{animal_handler(m)}/{m}"
-    for m in models:
-        paths[m + "UI"] = f"Canvas/Cards/{m}UI"
-    return paths
+def animal_models(board):
+    """The models of an animals book, in page order."""
+    return [content for page, content in animal_book_pages(board) if page not in BOOK_WIDE_PAGES]
+
+
+def animal_slot_path(board, slot):
+    """Where the object of an animals book's page board slot sits: the
+    sparkle effect, the book-wide pages' content, the models on their pages,
+    the cards, reset buttons and sound controls on the canvas."""
+    pages = {content: page for page, content in animal_book_pages(board)}
+    if slot == "Magic":
+        return "Magic"
+    if slot in pages:
+        return f"Pages/{pages[slot]}/{slot}"
+    if slot.endswith("UI") and slot[:-2] in pages:
+        return f"Canvas/Cards/{slot}"
+    if slot.startswith("Reset") and slot[len("Reset"):] in pages:
+        return f"Canvas/ResetButtons/{slot}"
+    if slot.endswith("Sound"):
+        return f"Canvas/SoundControls/{slot}"
+    raise ValueError(f"{board.name}: no place for slot {slot}")
+
+
+def animal_page_slots(board):
+    """Every slot of an animals book's page board with the path of its
+    object, in declaration order."""
+    return {slot: animal_slot_path(board, slot) for slot in board.slots}
 
 
 # ---------------------------------------------------------------- writing
 
 
-def content_folder(doc):
-    """The content folder a generator writes into, from its command line
-    (--content DIR; by default the repository's content folder). `doc` is
-    the generator's docstring, whose first line describes it."""
+def generator_options(doc):
+    """A generator's command line: --content DIR, the content folder to
+    write into (by default the repository's), and --arbook PATH, the program
+    whose class registry describes the books (by default the one in the
+    default build folder). `doc` is the generator's docstring, whose first
+    line describes it."""
     parser = argparse.ArgumentParser(description=doc.splitlines()[0])
-    parser.add_argument("--content", type=pathlib.Path,
-                        default=pathlib.Path(__file__).resolve().parent.parent / "content",
+    parser.add_argument("--content", type=pathlib.Path, default=ROOT / "content",
                         help="content folder to write into")
-    return parser.parse_args().content
+    parser.add_argument("--arbook", type=pathlib.Path, default=DEFAULT_ARBOOK,
+                        help="the arbook program to read the switchboards from")
+    return parser.parse_args()
 
 
 def _write(path, text):

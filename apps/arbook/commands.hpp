@@ -22,5 +22,6 @@ struct Command {
 std::string defaultContent();
 
 Command addRunCommand(CLI::App& app);
+Command addClassesCommand(CLI::App& app);
 
 }  // namespace arbook

@@ -3,8 +3,16 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -28,8 +36,8 @@ struct RunOptions {
   std::string scene;
   std::string scenario;
   std::string trace;
-  long frames = -1;
-  float fps = 60.0f;
+  std::string frames;  // checked by hand: a value past the range must not saturate
+  std::string fps = "60";
   bool quiet = false;
   std::string audio = "null";
   CameraOptions camera;
@@ -53,8 +61,51 @@ class RealTimePacer : public platform::EngineObserver {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// Largest --frames: a run of more frames than an int holds is a mistake.
+constexpr long kMostFrames = std::numeric_limits<int>::max();
+
+std::optional<long> wholeNumber(const std::string& text, long most) {
+  long v = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || p != end || v < 0 || v > most) return std::nullopt;
+  return v;
+}
+
+std::optional<float> frameRate(const std::string& text) {
+  float v = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, v);
+  if (ec != std::errc() || p != end || !std::isfinite(v) || v < 1.0f || v > 1000.0f) return std::nullopt;
+  return v;
+}
+
+// Why the trace cannot be written to `path`, checked before the run starts
+// so that nothing is replaced yet; empty when it can.
+std::string traceProblem(const std::filesystem::path& path, const std::string& scenario) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!scenario.empty() && fs::equivalent(path, scenario, ec)) return "is the scenario file itself";
+  if (fs::is_directory(path, ec)) return "is a folder";
+  if (fs::exists(path, ec)) return ::access(path.c_str(), W_OK) == 0 ? "" : "cannot be written";
+  const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (!fs::is_directory(parent, ec)) return "is in a folder that does not exist";
+  return ::access(parent.c_str(), W_OK) == 0 ? "" : "cannot be made in its folder";
+}
+
 int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   registerAllClasses();
+  const std::optional<long> frameOption = opt.frames.empty() ? std::optional<long>(-1) : wholeNumber(opt.frames, kMostFrames);
+  if (!frameOption) {
+    err << "error: --frames: '" << platform::textExcerpt(opt.frames) << "' is not a whole number from 0 to "
+        << kMostFrames << '\n';
+    return kBadInput;
+  }
+  const std::optional<float> fps = frameRate(opt.fps);
+  if (!fps) {
+    err << "error: --fps: '" << platform::textExcerpt(opt.fps) << "' is not a number from 1 to 1000\n";
+    return kBadInput;
+  }
   std::shared_ptr<const platform::Content> content;
   std::optional<platform::Scenario> scenario;
   try {
@@ -66,24 +117,25 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   }
   const std::string scene = opt.scene.empty() ? content->startScene() : opt.scene;
   if (!content->hasScene(scene)) {
-    err << "error: " << (content->folder() / "catalogue.json").string() << ": no scene named '" << scene << "'\n";
+    err << "error: " << (content->folder() / "catalogue.json").string() << ": no scene named '"
+        << platform::textExcerpt(scene) << "'\n";
     return kBadInput;
   }
-
-  std::ofstream traceFile;
   if (!opt.trace.empty()) {
-    traceFile.open(opt.trace, std::ios::trunc);
-    if (!traceFile) {
-      err << "error: " << opt.trace << ": cannot write the trace file\n";
+    if (const std::string problem = traceProblem(opt.trace, opt.scenario); !problem.empty()) {
+      err << "error: --trace: " << opt.trace << " " << problem << '\n';
       return kBadInput;
     }
   }
 
   platform::Engine engine;
   engine.setContent(content);
-  engine.setFixedStep(1.0f / opt.fps);
+  engine.setFixedStep(1.0f / *fps);
+  // The trace file is opened (and an old one replaced) only once the scene
+  // has opened; until then the records wait in memory.
+  std::ofstream traceFile;
   std::unique_ptr<platform::TraceWriter> trace;
-  if (traceFile.is_open()) trace = std::make_unique<platform::TraceWriter>(engine, traceFile);
+  if (!opt.trace.empty()) trace = std::make_unique<platform::TraceWriter>(engine);
   std::ostream devnull(nullptr);
   platform::AccountPrinter account(engine, opt.quiet ? devnull : out);
   std::optional<RealTimePacer> pacer;
@@ -96,6 +148,15 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   } catch (const platform::LoadError& e) {
     err << "error: " << e.what() << '\n';
     return kBadInput;
+  }
+  if (trace) {
+    // Unbuffered: each write is one whole run of lines.
+    traceFile.rdbuf()->pubsetbuf(nullptr, 0);
+    traceFile.open(opt.trace, std::ios::binary | std::ios::trunc);
+    if (!traceFile || !trace->attach(traceFile)) {
+      err << "error: --trace: " << opt.trace << ": cannot write the trace (" << std::strerror(errno) << ")\n";
+      return kBadInput;
+    }
   }
 
   // With a camera the tracker works from its pictures; a source that ends
@@ -115,8 +176,8 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   int status = kOk;
   try {
     if (scenario) scenario->play(engine);
-    const long frames = opt.frames >= 0 ? opt.frames : (scenario ? 0 : camera ? -1 : 60);
-    for (long i = 0; frames < 0 || i < frames; ++i) {
+    const long frames = *frameOption >= 0 ? *frameOption : (scenario ? 0 : camera ? -1 : 60);
+    for (long i = 0; (frames < 0 || i < frames) && !(trace && trace->failed()); ++i) {
       if (camera && camera->ended()) break;
       engine.step();
     }
@@ -124,9 +185,12 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
     err << "scenario failed: " << e.what() << '\n';
     status = kExpectationFailed;
   }
-  int errors = 0;
-  for (const auto& entry : engine.log().entries())
-    if (entry.level == platform::LogLevel::Error) ++errors;
+  if (trace && !trace->flush()) {
+    err << "error: --trace: " << opt.trace << ": the trace could not be written in full (" << std::strerror(errno)
+        << ")\n";
+    status = kExpectationFailed;
+  }
+  const int errors = engine.log().levelCount(platform::LogLevel::Error);
   out << fmt::format("done: {} frames, {:.3f} s of game time, {} pages found, {} lost, {} failures, {} errors logged\n",
                      engine.frame(), engine.time(), account.pagesFound(), account.pagesLost(), account.failures(),
                      errors);
@@ -142,9 +206,10 @@ Command addRunCommand(CLI::App& app) {
   run->add_option("--content", opt->content, "Content folder with catalogue.json")->capture_default_str();
   run->add_option("--scene", opt->scene, "Scene to start (default: the catalogue's start scene)");
   run->add_option("--scenario", opt->scenario, "Scenario script to play");
-  run->add_option("--frames", opt->frames, "Frames to run (after the scenario, if any; with a camera, default: until its pictures end)")->check(CLI::NonNegativeNumber);
+  run->add_option("--frames", opt->frames, "Frames to run (after the scenario, if any; with a camera, until its "
+                                           "pictures end), 0 to 2147483647");
   run->add_option("--trace", opt->trace, "Write a JSON Lines trace to this file");
-  run->add_option("--fps", opt->fps, "Fixed frame rate of the headless run")->check(CLI::Range(1.0f, 1000.0f));
+  run->add_option("--fps", opt->fps, "Fixed frame rate of the headless run, 1 to 1000")->capture_default_str();
   run->add_flag("--quiet", opt->quiet, "Print only the summary line");
   run->add_option("--audio", opt->audio, "Sound output: null (silent, game-time clock) or openal (real sound, frames "
                                          "paced to the wall clock)")

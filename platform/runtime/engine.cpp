@@ -198,6 +198,7 @@ SceneObject& Engine::allocate(std::string name, SceneObject* parent, int scene) 
 SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
   SceneObject& o = allocate(std::move(name), parent, sceneId_);
   if (!parent) roots_.push_back(&o);
+  index_.add(o);
   return o;
 }
 
@@ -231,6 +232,7 @@ void Engine::attachRequired(SceneObject& object) {
 Component& Engine::addComponent(SceneObject& object, const ClassInfo& info) {
   const std::size_t before = object.components_.size();
   Component& c = attach(object, info);
+  index_.addComponents(object);
   // The component and any it required, in the order they joined the object.
   for (std::size_t i = before; i < object.components_.size(); ++i) runCreation(*object.components_[i]);
   return c;
@@ -271,23 +273,7 @@ SceneObject* Engine::findWithTag(std::string_view tag) const {
   return nullptr;
 }
 
-SceneObject* Engine::find(std::string_view path) const {
-  const std::size_t slash = path.find('/');
-  const std::string_view head = path.substr(0, slash);
-  SceneObject* o = nullptr;
-  for (SceneObject* r : roots_)
-    if (r->name_ == head) {
-      o = r;
-      break;
-    }
-  while (o && slash != std::string_view::npos) {
-    path.remove_prefix(path.find('/') + 1);
-    const std::size_t next = path.find('/');
-    o = o->child(path.substr(0, next));
-    if (next == std::string_view::npos) break;
-  }
-  return o;
-}
+SceneObject* Engine::find(std::string_view path) const { return index_.find(path); }
 
 // ---------------------------------------------------------------- phases
 
@@ -406,6 +392,7 @@ void Engine::destroyObjects(const std::vector<SceneObject*>& subtreeRoots) {
       std::erase(roots_, r);
     }
   }
+  for (SceneObject* o : doomed) index_.remove(*o);
   // Children before parents, so components see their parents while ending.
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) (*it)->components_.clear();
   for (SceneObject* o : doomed) ObjectArena::instance().give(o);
@@ -421,6 +408,9 @@ void Engine::removalPhase() {
         if (p->pendingRemoval_) return true;
       return false;
     });
+    if (!observers_.empty())
+      for (SceneObject* o : batch)
+        if (o->alive_) record("object", {{"event", "removed"}, {"path", o->path_}});
     destroyObjects(batch);
   }
 }
@@ -521,6 +511,8 @@ SceneObject& Engine::instantiate(const Template* t) {
     throw LoadError(fmt::format("{}: a template must hold exactly one root object", t->file));
   }
   roots_.push_back(made.front());
+  index_.addTree(*made.front());
+  record("object", {{"event", "placed"}, {"path", made.front()->path_}, {"template", t->name}});
   std::vector<SceneObject*> created;
   collect(made.front(), created);
   for (SceneObject* o : created)
@@ -578,6 +570,7 @@ void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, 
   sceneName_ = std::move(name);
   for (EngineObserver* o : observers_) o->onScene(sceneName_);
   roots_.insert(roots_.end(), newRoots.begin(), newRoots.end());
+  for (SceneObject* r : newRoots) index_.addTree(*r);
   // Every creation step of the new scene runs before any scene-start step.
   std::vector<SceneObject*> created;
   for (SceneObject* r : newRoots) collect(r, created);

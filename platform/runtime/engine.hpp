@@ -34,6 +34,7 @@
 #include "platform/core/object.hpp"
 #include "platform/core/routine.hpp"
 #include "platform/core/service.hpp"
+#include "platform/runtime/scene_index.hpp"
 
 namespace platform {
 
@@ -125,6 +126,9 @@ class Engine : public ActiveFlagListener {
   SceneObject* find(std::string_view path) const;
   const std::vector<SceneObject*>& roots() const { return roots_; }
   std::size_t objectCount() const;
+  // Objects by path and name, page anchors by page, kept in step with the scene.
+  SceneIndex& index() { return index_; }
+  const SceneIndex& index() const { return index_; }
 
   // ---- scenes
   void setContent(std::shared_ptr<const Content> content);
@@ -250,6 +254,7 @@ class Engine : public ActiveFlagListener {
   std::vector<std::function<void()>> actions_;
 
   std::vector<SceneObject*> roots_;
+  SceneIndex index_;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> ticking_;
   std::vector<SceneObject*> removals_;

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <new>
 #include <set>
 
 #include "platform/runtime/engine.hpp"
@@ -31,7 +32,7 @@ class SceneBuilder::Resolver : public FieldResolver {
   Binding binding(const nlohmann::json& v) override {
     if (!v.is_object() || !v.contains("object") || !v.contains("class") || !v.contains("handler") ||
         !v["object"].is_string() || !v["class"].is_string() || !v["handler"].is_string())
-      throw DataError("a binding needs text fields 'object', 'class' and 'handler', found " + v.dump());
+      throw DataError("a binding needs text fields 'object', 'class' and 'handler', found " + jsonExcerpt(v));
     SceneObject& target = object(v["object"].get<std::string>());
     const std::string cls = v["class"].get<std::string>();
     const std::string handler = v["handler"].get<std::string>();
@@ -54,8 +55,13 @@ void SceneBuilder::fail(const std::string& place, const std::string& what) const
 }
 
 std::vector<SceneObject*> SceneBuilder::build(const std::string& name) {
-  if (!content_.hasScene(name)) throw LoadError(fmt::format("scene '{}' is not in the catalogue", name));
-  return buildFile(content_.sceneFile(name));
+  if (!content_.hasScene(name))
+    throw LoadError(fmt::format("scene '{}' is not in the catalogue", textExcerpt(name)));
+  const std::filesystem::path file = content_.sceneFile(name);
+  // Checked again here: a link may have changed since the catalogue was read.
+  if (!content_.contentFile(content_.scenes().find(name)->second))
+    throw LoadError(fmt::format("{}: the file leads out of the content folder through a link", file.string()));
+  return buildFile(file);
 }
 
 std::vector<SceneObject*> SceneBuilder::buildFile(const std::filesystem::path& file) {
@@ -77,8 +83,27 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
         p.field->assign(*p.component, *p.value, resolver);
       } catch (const DataError& e) {
         fail(p.place, e.what());
+      } catch (const LoadError&) {
+        throw;
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& e) {
+        fail(p.place, textExcerpt(e.what()));
       }
     }
+  } catch (const LoadError&) {
+    engine_.discard(roots);
+    pending_.clear();
+    throw;
+  } catch (const std::bad_alloc&) {
+    engine_.discard(roots);
+    pending_.clear();
+    throw LoadError(fmt::format("{}: not enough memory to build the scene", fileName_));
+  } catch (const std::exception& e) {
+    // Whatever a library or a field's reader throws is bad content too.
+    engine_.discard(roots);
+    pending_.clear();
+    throw LoadError(fmt::format("{}: {}", fileName_, textExcerpt(e.what())));
   } catch (...) {
     engine_.discard(roots);
     pending_.clear();
@@ -90,7 +115,7 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
 
 void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, const std::string& where,
                                std::vector<SceneObject*>& roots) {
-  if (!node.is_object()) fail(where, "expected an object description, found " + node.dump());
+  if (!node.is_object()) fail(where, "expected an object description, found " + jsonExcerpt(node));
   if (!node.contains("name") || !node["name"].is_string() || !validName(node["name"].get<std::string>()))
     fail(where, "every object needs a 'name' without '/'");
   const std::string name = node["name"].get<std::string>();

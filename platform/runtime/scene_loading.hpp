@@ -52,6 +52,7 @@ class SceneLoadJob {
 
  private:
   enum class Stage { Read, Check, Finished };
+  bool doStep();
   void collect(const nlohmann::json& node);
   void fail(std::string what);
   void publish();

@@ -94,7 +94,7 @@ void FieldTraits<ClipSlot>::assign(ClipSlot& out, const nlohmann::json& v, Field
     out = ClipSlot();
     return;
   }
-  if (!v.is_string()) throw DataError("expected the path of a sound file inside audio/, found " + v.dump());
+  if (!v.is_string()) throw DataError("expected the path of a sound file inside audio/, found " + jsonExcerpt(v));
   Engine* engine = r.engine();
   if (!engine) throw DataError("audio clips can only be read while the engine builds a scene");
   out = ClipSlot(engine->service<AudioSystem>().clip(v.get<std::string>()));
