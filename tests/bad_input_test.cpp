@@ -11,13 +11,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/resource.h>
+
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 
 #include "apps/arbook/cli.hpp"
+#include "platform/components/ui.hpp"
 #include "platform/core/log.hpp"
 #include "platform/headless/trace.hpp"
+#include "platform/services/audio.hpp"
 #include "platform/runtime/scene_loading.hpp"
+#include "platform/runtime/tracker.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -206,6 +212,154 @@ TEST(LogMemory, StaysFlatAndKeepsCountsForExpectations) {
   log.clear();
   EXPECT_FALSE(log.contains("first"));
   EXPECT_EQ(log.levelCount(platform::LogLevel::Error), 0);
+}
+
+// ---------------------------------------------------------------- sound files
+
+// The first 4 KiB of a real FLAC file whose header is made to claim
+// `frames` frames of sound (the rest of the file is cut off).
+std::filesystem::path flacClaiming(const enginetest::ScratchFolder& folder, std::uint64_t frames,
+                                   std::uint64_t sampleRate = 0) {
+  std::string d = readAll(std::string(ARBOOK_TEST_DATA) + "/audio/audio/three-seconds.flac");
+  // STREAMINFO follows "fLaC" and a 4-byte block header; its bytes 10..17 hold
+  // 20 bits of sample rate, 3 of channels, 5 of sample size, 36 of frames.
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) bits = bits << 8 | static_cast<unsigned char>(d[18 + i]);
+  if (sampleRate) bits = (bits & ((std::uint64_t{1} << 44) - 1)) | sampleRate << 44;
+  bits = (bits & ~((std::uint64_t{1} << 36) - 1)) | frames;
+  for (int i = 7; i >= 0; --i, bits >>= 8) d[static_cast<std::size_t>(18 + i)] = static_cast<char>(bits & 0xff);
+  return folder.write("claim.flac", d.substr(0, 4096));
+}
+
+TEST(SoundFiles, AHeaderClaimingOverTheLongestClipIsRefused) {
+  enginetest::ScratchFolder folder;
+  const auto file = flacClaiming(folder, (std::uint64_t{1} << 36) - 1);
+  try {
+    (void)platform::SoundClip::decode(file, "claim.flac");
+    ADD_FAILURE() << "the clip decoded";
+  } catch (const platform::DataError& e) {
+    EXPECT_NE(std::string(e.what()).find("longer than 30 minutes"), std::string::npos) << e.what();
+  }
+}
+
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__has_feature)
+#define ARBOOK_ADDRESS_LIMIT_WORKS 1
+#elif defined(__has_feature)
+#if !__has_feature(address_sanitizer)
+#define ARBOOK_ADDRESS_LIMIT_WORKS 1
+#endif
+#endif
+
+// A claim just under the longest clip (hundreds of MB of samples) must not be
+// set aside before reading: under a 256 MiB address space the 4 KiB file
+// decodes to what it really holds, or is refused as damaged, never as too big
+// for memory.
+TEST(SoundFiles, AHeaderClaimIsNotTrustedForMemory) {
+#ifndef ARBOOK_ADDRESS_LIMIT_WORKS
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#else
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  enginetest::ScratchFolder folder;
+  const std::uint64_t rate = 192000;  // the highest: 30 minutes are 700 MB of samples
+  const auto file = flacClaiming(folder, 30 * 60 * rate - 1, rate);
+  const auto decodeUnderLimit = [&file] {
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 256u << 20;
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+      const auto clip = platform::SoundClip::decode(file, "claim.flac");
+      std::_Exit(clip->length() < 60.0f ? 0 : 3);
+    } catch (const platform::DataError& e) {
+      std::_Exit(std::string(e.what()).find("memory") == std::string::npos ? 0 : 4);
+    }
+  };
+  EXPECT_EXIT(decodeUnderLimit(), ::testing::ExitedWithCode(0), "");
+#endif
+}
+
+// ---------------------------------------------------------------- binding cycles
+
+// Fires its list from a plain handler, so the loader cannot tell it forwards.
+class Relay : public platform::Component {
+  ARBOOK_CLASS(Relay)
+
+ public:
+  platform::EventList out;
+  int calls = 0;
+  void go() {
+    ++calls;
+    engine().fire(out);
+  }
+};
+
+void Relay::bind(platform::ClassBuilder<Relay>& b) {
+  b.field("out", &Relay::out);
+  b.handler("go", &Relay::go);
+}
+
+std::string clicking(const std::string& name, const std::string& target) {
+  return R"({"name": ")" + name + R"(", "components": [{"class": "Button", "fields": {"clicked": [{"object": ")" +
+         target + R"(", "class": "Button", "handler": "click"}]}}]})";
+}
+
+class BindingCycles : public EngineTest {
+ protected:
+  BindingCycles() { platform::ClassDB::instance().add<Relay>(); }
+};
+
+TEST_F(BindingCycles, ButtonsClickingEachOtherInACircleAreRefusedAtLoad) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"self", clicking("A", "A")},
+      {"pair", clicking("A", "B") + ", " + clicking("B", "A")},
+      {"three, behind a good one", clicking("Start", "A") + ", " + clicking("A", "B") + ", " + clicking("B", "C") +
+                                       ", " + clicking("C", "A")}};
+  openScenes({{"Calm", R"({"objects": [{"name": "Calm"}]})"}});
+  for (const auto& [name, objects] : cases) {
+    SCOPED_TRACE(name);
+    folder.write("scenes/Bad.json", R"({"objects": [)" + objects + "]}");
+    folder.write("catalogue.json", enginetest::catalogueFor({{"Calm", "scenes/Calm.json"}, {"Bad", "scenes/Bad.json"}}));
+    engine.setContent(std::make_shared<platform::Content>(platform::Content::load(folder.path())));
+    try {
+      engine.openScene("Bad");
+      ADD_FAILURE() << "the scene loaded";
+    } catch (const platform::LoadError& e) {
+      EXPECT_NE(std::string(e.what()).find("field 'clicked': the bindings call each other in a cycle: 'A' Button.click"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(engine.sceneName(), "Calm");
+  }
+  // A chain that ends is fine.
+  folder.write("scenes/Bad.json", R"({"objects": [)" + clicking("A", "B") + ", " + clicking("B", "C") +
+                                      R"(, {"name": "C", "components": [{"class": "Button"}]}]})");
+  EXPECT_NO_THROW(engine.openScene("Bad"));
+}
+
+// A cycle the loader cannot see, reached from a page event and from a click:
+// stopped at the depth limit, reported once each time, and the run goes on.
+TEST_F(BindingCycles, ACycleAtRunTimeIsStoppedAndReportedOnce) {
+  const std::string relay = R"({"class": "Relay", "fields": {"out": [{"object": "B", "class": "Relay", "handler": "go"}]}})";
+  const std::string back = R"({"class": "Relay", "fields": {"out": [{"object": "A", "class": "Relay", "handler": "go"}]}})";
+  openScenes({{"Loop", R"({"objects": [
+      {"name": "Page", "components": [{"class": "PageAnchor", "fields": {"page": "p",
+          "onFound": [{"object": "A", "class": "Relay", "handler": "go"}]}}]},
+      {"name": "A", "components": [)" + relay + R"(]},
+      {"name": "B", "components": [)" + back + R"(]},
+      {"name": "Go", "components": [{"class": "Button", "fields": {"clicked": [{"object": "A", "class": "Relay", "handler": "go"}]}}]}]})"}});
+  engine.step();
+  auto& tracker = dynamic_cast<platform::ScriptedTracker&>(engine.tracker());
+  tracker.found(*platform::findPageAnchor(engine, "p"));
+  engine.step();
+  ASSERT_EQ(recorder.failures.size(), 1u);
+  EXPECT_NE(recorder.failures[0].message.find("the bindings call each other in a cycle; stopped 64 calls deep"),
+            std::string::npos)
+      << recorder.failures[0].message;
+  const Relay* a = engine.find("A")->getComponent<Relay>();
+  EXPECT_EQ(a->calls, platform::kMostNestedCalls / 2);
+  engine.find("Go")->getComponent<platform::Button>()->click();
+  EXPECT_EQ(recorder.failures.size(), 2u);
+  engine.step();
+  EXPECT_EQ(errors().size(), 2u);
 }
 
 }  // namespace

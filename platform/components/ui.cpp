@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/core/content.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace platform {
@@ -20,13 +21,13 @@ void FieldTraits<ScreenAnchor>::assign(ScreenAnchor& out, const nlohmann::json& 
         return;
       }
   throw DataError("expected a screen anchor (\"flow\", \"center\", \"top\", \"bottomRight\", ...), found " +
-                  v.dump());
+                  jsonExcerpt(v));
 }
 
 void Button::bind(ClassBuilder<Button>& b) {
   b.field("clicked", &Button::clicked).field("enabled", &Button::enabled);
   bindLayoutFields(b);
-  b.handler("click", &Button::click);
+  b.handlerFiring("click", &Button::click, "clicked");
 }
 
 void Button::click() {

@@ -96,6 +96,10 @@ struct HandlerInfo {
   // else, so a step whose slot the scene data leaves empty is where a call
   // would stop.
   std::vector<SlotWrite> writes;
+  // The event-list field this handler fires whenever it runs ("clicked" for
+  // a button's click), or empty. The loader follows these to refuse bindings
+  // that would call each other without end.
+  std::string fires;
 };
 
 struct RoutineInfo {
@@ -269,6 +273,12 @@ class ClassBuilder {
     handler(std::move(name), fn);
     info_.handlers.back().writes = std::move(writes);
     info_.switchboard = true;
+    return *this;
+  }
+  // A handler that fires the event-list field `field` of its component.
+  ClassBuilder& handlerFiring(std::string name, void (T::*fn)(), std::string field) {
+    handler(std::move(name), fn);
+    info_.handlers.back().fires = std::move(field);
     return *this;
   }
   ClassBuilder& routine(std::string name, Routine (T::*fn)()) {

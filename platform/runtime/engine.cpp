@@ -584,7 +584,31 @@ void Engine::invoke(const Binding& binding) {
   if (!binding.object.get() || !binding.component || !binding.handler) return;
   Component& c = *binding.component;
   const HandlerInfo& h = *binding.handler;
+  // Handlers that fire bindings call back in here. A chain nested deeper
+  // than kMostNestedCalls is a cycle the loader could not see: every call
+  // left in it returns at once, and the outermost call reports it once.
+  static thread_local int depth = 0;
+  static thread_local bool stopping = false;
+  static thread_local std::string stoppedAt;
+  if (stopping) return;
+  if (depth >= kMostNestedCalls) {
+    stopping = true;
+    stoppedAt = fmt::format("{}.{} on '{}'", c.classInfo().name, h.name, binding.object.get()->path());
+    return;
+  }
+  struct Nest {
+    int& d;
+    explicit Nest(int& x) : d(x) { ++d; }
+    ~Nest() { --d; }
+  } nest(depth);
   contain(c, h.name, [&] { h.call(c); });
+  if (depth == 1 && stopping) {
+    stopping = false;
+    reportFailure(c, h.name,
+                  std::make_exception_ptr(std::runtime_error(fmt::format(
+                      "the bindings call each other in a cycle; stopped {} calls deep at {}", kMostNestedCalls,
+                      stoppedAt))));
+  }
 }
 
 void Engine::fire(const EventList& events) {

@@ -60,6 +60,10 @@ struct Failure {
 };
 
 // Watches what happens inside the engine (trace writer, readable account, tests).
+// Bound handlers nested in each other deeper than this are taken for a
+// cycle and stopped (docs/scene-format.md#limits).
+inline constexpr int kMostNestedCalls = 64;
+
 class EngineObserver {
  public:
   virtual ~EngineObserver() = default;

@@ -91,6 +91,7 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
         fail(p.place, textExcerpt(e.what()));
       }
     }
+    refuseCycles();
   } catch (const LoadError&) {
     engine_.discard(roots);
     pending_.clear();
@@ -111,6 +112,61 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
   }
   pending_.clear();
   return roots;
+}
+
+// Handlers that fire an event list each time they run (a button's click)
+// call whatever that list binds; a chain of them that comes back to where it
+// started would never end, so such bindings are refused here.
+void SceneBuilder::refuseCycles() const {
+  using Node = std::pair<Component*, const HandlerInfo*>;
+  auto targets = [](const Node& n) -> const std::vector<Binding>* {
+    const FieldInfo* f = n.first->classInfo().field(n.second->fires);
+    if (!f || f->kind != FieldKind::Events || !f->address) return nullptr;
+    return &static_cast<const EventList*>(f->address(n.first))->bindings();
+  };
+  std::map<Node, int> state;  // 1 on the current path, 2 done
+  struct Frame {
+    Node node;
+    std::size_t next = 0;
+  };
+  for (const auto& [path, object] : byPath_) {
+    for (const auto& component : object->components()) {
+      for (const HandlerInfo& h : component->classInfo().handlers) {
+        if (h.fires.empty() || state[{component.get(), &h}] != 0) continue;
+        std::vector<Frame> stack{{{component.get(), &h}}};
+        state[stack.back().node] = 1;
+        while (!stack.empty()) {
+          Frame& top = stack.back();
+          const std::vector<Binding>* out = targets(top.node);
+          if (!out || top.next >= out->size()) {
+            state[top.node] = 2;
+            stack.pop_back();
+            continue;
+          }
+          const Binding& b = (*out)[top.next++];
+          if (!b.component || !b.handler || b.handler->fires.empty()) continue;
+          const Node next{b.component, b.handler};
+          int& seen = state[next];
+          if (seen == 2) continue;
+          if (seen == 1) {
+            std::string chain;
+            bool on = false;
+            for (const Frame& f : stack) {
+              on = on || f.node == next;
+              if (on) chain += fmt::format("'{}' {}.{} -> ", f.node.first->object().path(),
+                                           f.node.first->classInfo().name, f.node.second->name);
+            }
+            chain += fmt::format("'{}'", next.first->object().path());
+            fail(fmt::format("object '{}', component {}, field '{}'", top.node.first->object().path(),
+                             top.node.first->classInfo().name, top.node.second->fires),
+                 "the bindings call each other in a cycle: " + textExcerpt(chain));
+          }
+          seen = 1;
+          stack.push_back({next});
+        }
+      }
+    }
+  }
 }
 
 void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, const std::string& where,

@@ -38,6 +38,7 @@ class SceneBuilder {
 
   void buildObject(const nlohmann::json& node, SceneObject* parent, const std::string& place,
                    std::vector<SceneObject*>& roots);
+  void refuseCycles() const;
   [[noreturn]] void fail(const std::string& place, const std::string& what) const;
 
   Engine& engine_;
