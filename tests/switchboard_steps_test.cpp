@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "interaction/transform_extend.hpp"
+#include "platform/components/switchboard.hpp"
 #include "platform/core/classdb.hpp"
 #include "platform/runtime/engine.hpp"
 #include "switchboard_fixture.hpp"
@@ -107,6 +109,23 @@ TEST_F(SwitchboardSteps, EveryHandlerDoesWhatTheRegistrySays) {
       EXPECT_EQ(recorder.list(), flagWrites({h.writes.begin(), h.writes.end() - 1}));
       setSlot(*board, last, true);
     }
+}
+
+// A slip in a board's step line fails when the class registers, never by
+// skipping a step at the first page event.
+struct Lamps : platform::Component {
+  ObjectSlot Lamp, Door;
+};
+void noop(const Lamps&) {}
+
+TEST(SwitchboardKit, StepLinesNameOnlyTheBoardsSlotsAndCalls) {
+  using Table = platform::SlotTable<Lamps>;
+  const Table table({{"Lamp", &Lamps::Lamp}, {"Door", &Lamps::Door}}, {{"Door", "Open", &noop}});
+  EXPECT_EQ(table.steps("+Lamp  -Door Door.Open").described(),
+            (std::vector<platform::SlotWrite>{{"Lamp", true, ""}, {"Door", false, ""}, {"Door", false, "Open"}}));
+  for (const char* line : {"+Lamb", "Lamp", "+", "Door.Close", "Door.Ope", "*Door"})
+    EXPECT_THROW(table.steps(line), std::logic_error) << line;
+  EXPECT_THROW(Table({{"Lamp", &Lamps::Lamp}, {"Lamp", &Lamps::Door}}), std::logic_error);
 }
 
 }  // namespace

@@ -45,7 +45,7 @@ ExtraAnimalActivation`); this script only places the objects.
 Run from anywhere: python3 tools/make_age3to6.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (animal_book_pages, animal_models, animal_page_slots, button, call, folder,
+from book_parts import (placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button, call, folder,
                         generator_options, hidden, home_objects, page_anchor, read_boards, tour_text, write_scene,
                         write_tour)
 
@@ -104,11 +104,13 @@ def switcher_fields(book, switcher):
 
 def anchor(page, content, group):
     on_lost = [call(HOLDER, BOARDS[1], page)]
-    children = [hidden(content)]
+    # The two book-wide pages carry no model.
+    look = {} if content in ("Instruction", "KidsCover") else placeholder(content, "animal", 0.1)
+    children = [hidden(content, **look)]
     if group:
         hide, members = group
         on_lost.append(call(HOLDER, SWITCHER, hide))
-        children += [hidden(slot) for slot, _, _, _ in members[1:]]
+        children += [hidden(slot, **placeholder(slot, "animal", 0.1)) for slot, _, _, _ in members[1:]]
         children.append(folder("Variants", [button(handler, call(HOLDER, SWITCHER, handler))
                                             for _, handler, _, _ in members]))
     return page_anchor(page, [call(HOLDER, BOARDS[0], page)], on_lost, children)
@@ -124,7 +126,7 @@ def scene(book, switcher):
         {"name": HOLDER,
          "components": [{"class": cls, "fields": fields} for cls in BOARDS] +
                        [{"class": SWITCHER, "fields": switcher_fields(book, switcher)}]},
-        hidden("Magic"),
+        hidden("Magic", **sparkle_fields()),
         folder("Pages", [anchor(page, content, variant_pages.get(page))
                          for page, content in animal_book_pages(book)]),
         folder("Canvas", [

@@ -35,7 +35,7 @@ AnimalsAudion Joker`); this script adds the items and places the objects.
 Run from anywhere: python3 tools/make_alphabet.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (button, call, folder, generator_options, hidden, home_objects, page_anchor,
+from book_parts import (placeholder, sparkle_fields, button, call, folder, generator_options, hidden, home_objects, page_anchor,
                         read_boards, tour_text, write_scene_and_tour)
 
 BOARDS = ("ActivationController", "UI", "AnimalsAudion", "Joker")
@@ -119,7 +119,9 @@ def letter_content(book, letter):
             children.append({"name": handler} if i == 0 else hidden(handler))
     if letter.slot == "Y":
         children.append(button("Light", call("Boards", "UI", book.panels["YLight"][0])))
-    return hidden(letter.item, **extra, children=children)
+    look = placeholder(letter.item, "item", 0.5)
+    extra["components"] = extra.get("components", []) + look["components"]
+    return hidden(letter.item, **extra, children=children + look["children"])
 
 
 def anchor(book, letter):
@@ -154,7 +156,7 @@ def scene(book):
     joker_menu.append(button("Close", call("Boards", "UI", book.panels["joker"][1])))
     return {"objects": [
         boards(book),
-        hidden("Spark"),
+        hidden("Spark", **sparkle_fields()),
         folder("Pages", [anchor(book, x) for x in book.letters]),
         folder("Canvas", [
             folder("Panels", [

@@ -32,7 +32,7 @@ The pages, the slots and what each page shows come from the class registry
 Run from anywhere: python3 tools/make_leafwise.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (animal_book_pages, animal_models, animal_page_slots, button_component, call, folder,
+from book_parts import (placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button_component, call, folder,
                         generator_options, hidden, home_objects, page_anchor, read_boards, tour_text,
                         write_scene_and_tour)
 
@@ -48,12 +48,12 @@ MODEL_HIT_BOX = {"center": [0, 0.5, 0], "size": [1, 1, 1]}
 
 def model(name):
     return hidden(name, scale=MODEL_SCALE, components=[
-        {"class": "MeshView", "fields": {"mesh": name}},
+        {"class": "MeshView", "fields": {"mesh": name, "label": name}},
         {"class": "HitBox", "fields": MODEL_HIT_BOX},
         {"class": "onClickForScaling"},
         {"class": "rotateController"},
         {"class": "ResetCSharp"},
-    ])
+    ], children=placeholder(name, "animal")["children"])
 
 
 def anchor(board, page, content):
@@ -82,7 +82,7 @@ def scene(board):
         {"name": "Interaction", "components": [{"class": "CSharpscaling"}]},
         {"name": HOLDER,
          "components": [{"class": cls, "fields": fields} for cls in BOARDS]},
-        hidden("Magic"),
+        hidden("Magic", **sparkle_fields()),
         folder("Decor", [{"name": "Pinwheel", "position": [0, 0.3, 1.5], "scale": [0.05, 0.05, 0.05],
                           "components": [{"class": "MeshView", "fields": {"mesh": "Pinwheel"}},
                                          {"class": "Rotation", "fields": {"speed": 2}}]}]),

@@ -81,7 +81,7 @@ struct FieldTraits<MeshShape> {
 //     the content folder); any other text only names the mesh;
 //   - `shape`, a unit-sized primitive (centred on the object, standing on
 //     its base for the cylinder and the cone) in `color`;
-//   - `label`, a caption over the object.
+//   - `label`, a caption on the screen just under the object's origin.
 // "sparkles" is a small particle effect about the object.
 class MeshView : public Component {
   ARBOOK_CLASS(MeshView)

@@ -34,7 +34,6 @@
 // its sign, is a slip in the board's own code and raises std::logic_error
 // when the class registers.
 #include <cstddef>
-#include <initializer_list>
 #include <map>
 #include <stdexcept>
 #include <string>

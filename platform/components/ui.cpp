@@ -1,6 +1,7 @@
 #include "platform/components/ui.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "platform/core/content.hpp"
 #include "platform/runtime/engine.hpp"

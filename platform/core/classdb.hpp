@@ -259,6 +259,18 @@ class ClassBuilder {
     info_.fields.push_back(std::move(f));
     return *this;
   }
+  // A field shared by the whole class within one engine: `shared` finds it
+  // from any component of the class.
+  template <class F>
+  ClassBuilder& sharedField(std::string name, F& (*shared)(Component&)) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.settable = false;
+    f.isStatic = true;
+    f.address = [shared](Component* c) -> void* { return &shared(*c); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
   ClassBuilder& handler(std::string name, void (T::*fn)()) {
     HandlerInfo h;
     h.name = std::move(name);

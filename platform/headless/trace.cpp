@@ -1,6 +1,7 @@
 #include "platform/headless/trace.hpp"
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/runtime/tracker.hpp"
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <set>
 
-#include "platform/runtime/engine.hpp"
+#include "platform/core/component.hpp"
 
 namespace platform {
 
@@ -40,14 +40,14 @@ class SceneBuilder::Resolver : public FieldResolver {
     if (!info) throw DataError(fmt::format("unknown class '{}' in binding", cls));
     return bindHandler(target, *info, handler);
   }
-  Engine* engine() override { return &b_.engine_; }
+  Engine* engine() override { return b_.staging_.stagingEngine(); }
 
  private:
   const SceneBuilder& b_;
 };
 
-SceneBuilder::SceneBuilder(Engine& engine, const Content& content, int sceneId)
-    : engine_(engine), content_(content), sceneId_(sceneId) {}
+SceneBuilder::SceneBuilder(SceneStaging& staging, const Content& content, int sceneId)
+    : staging_(staging), content_(content), sceneId_(sceneId) {}
 
 void SceneBuilder::fail(const std::string& place, const std::string& what) const {
   throw LoadError(place.empty() ? fmt::format("{}: {}", fileName_, what)
@@ -93,20 +93,20 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
     }
     refuseCycles();
   } catch (const LoadError&) {
-    engine_.discard(roots);
+    staging_.discardStaged(roots);
     pending_.clear();
     throw;
   } catch (const std::bad_alloc&) {
-    engine_.discard(roots);
+    staging_.discardStaged(roots);
     pending_.clear();
     throw LoadError(fmt::format("{}: not enough memory to build the scene", fileName_));
   } catch (const std::exception& e) {
     // Whatever a library or a field's reader throws is bad content too.
-    engine_.discard(roots);
+    staging_.discardStaged(roots);
     pending_.clear();
     throw LoadError(fmt::format("{}: {}", fileName_, textExcerpt(e.what())));
   } catch (...) {
-    engine_.discard(roots);
+    staging_.discardStaged(roots);
     pending_.clear();
     throw;
   }
@@ -181,7 +181,7 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
     if (!objectKeys().contains(key)) fail(place, fmt::format("unknown key '{}'", key));
   if (byPath_.contains(path)) fail(place, "two objects with this path; sibling names must differ");
 
-  SceneObject& o = engine_.allocate(name, parent, sceneId_);
+  SceneObject& o = staging_.stageObject(name, parent, sceneId_);
   if (!parent) roots.push_back(&o);
   byPath_.emplace(path, &o);
   try {
@@ -224,7 +224,7 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
         if (key != "class" && key != "fields") fail(place, fmt::format("component {}: unknown key '{}'", cls, key));
       // Required companions are added once all listed components are on,
       // so a companion the scene data lists itself is not added twice.
-      Component& c = engine_.attach(o, *info, false);
+      Component& c = staging_.stageComponent(o, *info);
       if (!cn.contains("fields")) continue;
       if (!cn["fields"].is_object()) fail(place, fmt::format("component {}: 'fields' must be an object", cls));
       for (const auto& [fname, fvalue] : cn["fields"].items()) {
@@ -235,7 +235,7 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
         pending_.push_back({&c, f, &fvalue, fplace});
       }
     }
-    engine_.attachRequired(o);
+    staging_.stageRequired(o);
   }
   if (node.contains("children")) {
     if (!node["children"].is_array()) fail(place, "'children' must be a list");

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs a command on a virtual X display of its own (Xvfb, with Mesa's
 # software OpenGL), so window tests can run in parallel on a machine
-# without a screen. Xvfb picks a free display number itself.
+# without a screen. Xvfb picks a free display number itself, and does not
+# reset between the windows one test program opens one after another.
 set -euo pipefail
 dir=$(mktemp -d)
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
 server=$!
 trap 'kill "$server" 2>/dev/null || true; wait "$server" 2>/dev/null || true; rm -rf "$dir"' EXIT
 for _ in $(seq 200); do

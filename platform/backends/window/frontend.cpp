@@ -112,7 +112,8 @@ void Frontend::drawUi() {
   for (const Caption& c : renderer_.captions()) {
     const char* text = c.text->c_str();
     const ImVec2 extent = font->CalcTextSizeA(textSize * 0.8f, FLT_MAX, 0.0f, text);
-    const ImVec2 at(c.pixel.x - 0.5f * extent.x, c.pixel.y - extent.y);
+    // Under the object's origin: on the page, below a model standing on it.
+    const ImVec2 at(c.pixel.x - 0.5f * extent.x, c.pixel.y + 12.0f * scale);
     list->AddRectFilled(ImVec2(at.x - 8 * scale, at.y - 4 * scale),
                         ImVec2(at.x + extent.x + 8 * scale, at.y + extent.y + 4 * scale), rgba(0, 0, 0, 150),
                         10.0f * scale);

@@ -51,7 +51,7 @@ void main() {
   if (dot(n, vPosition) > 0.0) n = -n;
   float lit = max(dot(n, uLight), 0.0);
   vec3 base = uColor * vColor;
-  fragColor = vec4(mix(base * (0.35 + 0.65 * lit), base, uGlow), 1.0);
+  fragColor = vec4(mix(base * (0.45 + 0.6 * lit), base, uGlow), 1.0);
 }
 )";
 
@@ -292,7 +292,7 @@ void SceneRenderer::collect(SceneObject& o, const glm::mat4& parent, Engine& eng
         items_.push_back({mesh, mv->shape == MeshShape::Sparkles, world, mv->color});
       if (!mv->label.empty()) {
         glm::vec2 pixel;
-        if (view.project(glm::vec3(world * glm::vec4(0.0f, 1.2f, 0.0f, 1.0f)), pixel))
+        if (view.project(glm::vec3(world[3]), pixel))
           captions_.push_back({pixel, &mv->label});
       }
     }
@@ -365,7 +365,7 @@ void SceneRenderer::draw(Engine& engine, const View& view) {
       const float angle = 2.4f * k + 1.3f * time_;
       const float radius = 0.25f + 0.25f * fract(0.37f * k);
       const glm::vec3 at(radius * std::cos(angle), rise - 0.5f, radius * std::sin(angle));
-      const float speck = 0.07f * (1.0f - rise) + 0.01f;
+      const float speck = 0.04f * (1.0f - rise) + 0.008f;
       const glm::mat4 model = glm::scale(glm::translate(item.model, at), glm::vec3(speck));
       submit(item.mesh, glm::rotate(model, angle, glm::vec3(0.3f, 1.0f, 0.2f)), item.color, 0.8f);
     }
