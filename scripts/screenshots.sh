@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Takes the screenshots in docs/screenshots/: the book menu, its loading
-# screen, and the first page of every book found by the scripted tracker,
-# each drawn by `arbook play` on a virtual display (Xvfb with Mesa's
-# software OpenGL). Rerun it after changing how things are drawn:
+# screen, and a page of every book seen by the synthetic camera and found by
+# the camera page tracker, with its model standing on it, each drawn by
+# `arbook play` on a virtual display (Xvfb with Mesa's software OpenGL).
+# Rerun it after changing how things are drawn:
 #
 #   scripts/screenshots.sh [OUTPUT_FOLDER]     (default docs/screenshots)
 set -euo pipefail
@@ -29,19 +30,22 @@ shot() {
   echo "wrote $out/$name.png"
 }
 
-# A page held half a metre in front of the camera, a little below the
-# middle, turned so the model shows three quarters of its side. The tracker
-# writes the pose anew every frame, as a camera's would, so that smoothed
-# anchors settle on it.
-page() {
-  printf 'found %s\n' "$1"
-  for _ in $(seq 40); do printf 'pose %s 0 -0.04 0.45 0 -35 0\nframes 1\n' "$1"; done
+# book NAME SCENE PAGE: the synthetic camera holds PAGE still, a little
+# below the middle of its picture and tilted back as a book lying on a table
+# is; NAME.png is the window once the tracker has found the page and the
+# model has settled on it. The portrait pictures fill the portrait window.
+book() {
+  local name=$1 scene=$2 page=$3 frames=45
+  printf 'show %s 600 coverage=0.3 tilt=35 direction=0 y=0.15 noise=2\n' "$page" > "$work/$name.motion"
+  tests/window/with_xvfb.sh "$arbook" play --scene "$scene" --synthetic "$work/$name.motion" --picture-size 480x640 \
+    --frames "$frames" --fps 30 --audio null --size 360x640 --quiet --screenshot "$frames:$out/$name.png" >/dev/null
+  echo "wrote $out/$name.png"
 }
 
 shot menu "Selection Scene" 5
 shot loading "Selection Scene" 0 "loadpace 4" "frames 1" "click Menu/GeneralList/Fruits" "frames 25"
-shot leafwise Leafwise 0 "$(page africanelephant)"
-shot age3to6 Age3to6 0 "$(page africanelephant)"
-shot alphabet AlphabetLeafwise 0 "$(page A)"
-shot fruits Fruits 0 "$(page BlackCurrant)"
-shot veggies Veggies 0 "$(page Artichoke)"
+book leafwise Leafwise africanelephant
+book age3to6 Age3to6 africanelephant
+book alphabet AlphabetLeafwise A
+book fruits Fruits BlackCurrant
+book veggies Veggies Artichoke

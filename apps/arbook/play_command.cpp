@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/arbook/camera_options.hpp"
 #include "apps/arbook/commands.hpp"
 #include "apps/arbook/session.hpp"
 
@@ -29,6 +30,7 @@ struct PlayOptions : SessionOptions {
   bool fullscreen = false;
   std::vector<std::string> screenshots;
   bool fixedSteps = false;  // --fps was given
+  CameraOptions camera;
 };
 
 #ifdef ARBOOK_HAVE_WINDOW
@@ -84,6 +86,19 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
     return kBadInput;
   }
   if (!session->openScene(err)) return kBadInput;
+  // With a camera the pages are found in its pictures, which are drawn
+  // behind the scene through the camera's intrinsics.
+  platform::vision::CameraTracker* camera = nullptr;
+  if (opt.camera.any()) {
+    try {
+      auto tracker = makeCameraTracker(opt.camera, engine);
+      camera = tracker.get();
+      engine.setTracker(std::move(tracker));
+    } catch (const std::exception& e) {
+      err << "error: " << e.what() << '\n';
+      return kBadInput;
+    }
+  }
   std::unique_ptr<win::Frontend> frontend;
   try {
     frontend = std::make_unique<win::Frontend>(engine, *window, engine.content()->folder());
@@ -93,6 +108,13 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
     return kBadInput;
   }
   for (const win::Screenshot& s : shots) frontend->addScreenshot(s);
+  if (camera) {
+    frontend->setCamera(&camera->frame(), &camera->intrinsics());
+    frontend->setPageRows([camera](std::vector<win::PageRow>& rows) {
+      rows.clear();
+      for (const platform::vision::PageStatus& s : camera->status()) rows.push_back({s.page, s.tracked, s.quality});
+    });
+  }
 
   // The game clock: fixed steps with --fps (repeatable runs and screenshots),
   // else the wall clock at the device settings' frame rate.
@@ -166,6 +188,7 @@ Command addPlayCommand(CLI::App& app) {
   play->add_flag("--fullscreen", opt->fullscreen, "Fill the screen");
   play->add_option("--screenshot", opt->screenshots, "FRAME:FILE: write a PNG of the window after that frame")
       ->take_all();
+  addCameraOptions(*play, opt->camera);
   CLI::Option* fps = play->add_option("--fps", opt->fps, "Fixed frame rate, 1 to 1000: each frame advances the game "
                                                         "clock by 1/N s, however long it takes (repeatable runs); "
                                                         "default: the wall clock");
