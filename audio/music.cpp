@@ -4,15 +4,30 @@
 
 namespace arbook::audio {
 
-platform::ComponentSlot<MusicPlayer> MusicPlayer::Instance;
+namespace {
+
+// The music player in charge of one engine, kept until the engine ends.
+struct MusicInCharge : platform::EngineService {
+  explicit MusicInCharge(platform::Engine&) {}
+  platform::ComponentSlot<MusicPlayer> player;
+};
+
+}  // namespace
+
+platform::ComponentSlot<MusicPlayer>& MusicPlayer::Instance(platform::Engine& engine) {
+  return engine.service<MusicInCharge>().player;
+}
 
 void MusicPlayer::bind(platform::ClassBuilder<MusicPlayer>& b) {
-  b.classField("Instance", &MusicPlayer::Instance);
+  b.sharedField("Instance", +[](platform::Component& c) -> platform::ComponentSlot<MusicPlayer>& {
+    return Instance(c.engine());
+  });
   b.field("delayTime", &MusicPlayer::delayTime);
   b.state("musicPlayerSource", &MusicPlayer::musicPlayerSource);
 }
 
 void MusicPlayer::onCreate() {
+  platform::ComponentSlot<MusicPlayer>& Instance = MusicPlayer::Instance(engine());
   // An empty Instance also covers one whose object has gone since.
   if (Instance.empty()) {
     Instance = this;
@@ -46,7 +61,7 @@ void ButtonClip::bind(platform::ClassBuilder<ButtonClip>& b) {
   b.handler("PlayMusic", &ButtonClip::PlayMusic);
 }
 
-void ButtonClip::onStart() { musicPlayer = MusicPlayer::Instance; }
+void ButtonClip::onStart() { musicPlayer = MusicPlayer::Instance(engine()); }
 
 void ButtonClip::PlayMusic() {
   std::shared_ptr<const platform::SoundClip> chosen = clip.lock();

@@ -19,8 +19,9 @@ class MusicPlayer : public platform::Component {
   ARBOOK_CLASS(MusicPlayer)
 
  public:
-  // The music player in charge; only MusicPlayer's creation step writes it.
-  static platform::ComponentSlot<MusicPlayer> Instance;
+  // The music player in charge in `engine`; only MusicPlayer's creation step
+  // writes it. Each engine holds its own, kept across scene switches.
+  static platform::ComponentSlot<MusicPlayer>& Instance(platform::Engine& engine);
   float delayTime = 0.0f;  // seconds between a request and the change
 
   // Cancels a change still waiting, then changes to `clip` after the delay.

@@ -4,15 +4,33 @@
 
 namespace arbook::interaction {
 
-platform::ObjectSlot CSharpscaling::ScaleTransform;
+namespace {
+
+// The scaling target of one engine: made with the engine's first use of it,
+// kept across scene switches until the engine ends.
+struct ScalingTarget : platform::EngineService {
+  explicit ScalingTarget(platform::Engine&) {}
+  platform::ObjectSlot target;
+};
+
+}  // namespace
+
+platform::ObjectSlot& CSharpscaling::ScaleTransform(platform::Engine& engine) {
+  return engine.service<ScalingTarget>().target;
+}
 
 void CSharpscaling::bind(platform::ClassBuilder<CSharpscaling>& b) {
-  b.classField("ScaleTransform", &CSharpscaling::ScaleTransform);
+  b.sharedField("ScaleTransform", +[](platform::Component& c) -> platform::ObjectSlot& {
+    return ScaleTransform(c.engine());
+  });
   b.field("initialFingersDistance", &CSharpscaling::initialFingersDistance)
       .field("initialScale", &CSharpscaling::initialScale);
 }
 
+void CSharpscaling::onCreate() { target_ = &ScaleTransform(engine()); }
+
 void CSharpscaling::onTick() {
+  platform::ObjectSlot& ScaleTransform = *target_;
   const std::vector<platform::Touch>& touches = engine().input().touches;
   if (touches.size() < 2) return;
   // The second touch drives the gesture; the first is the other end of the
@@ -42,6 +60,6 @@ void CSharpscaling::onTick() {
 
 void onClickForScaling::bind(platform::ClassBuilder<onClickForScaling>&) {}
 
-void onClickForScaling::onPress() { CSharpscaling::ScaleTransform = platform::ObjectSlot(&object()); }
+void onClickForScaling::onPress() { CSharpscaling::ScaleTransform(engine()) = platform::ObjectSlot(&object()); }
 
 }  // namespace arbook::interaction

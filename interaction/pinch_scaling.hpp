@@ -19,17 +19,21 @@ class CSharpscaling : public platform::Component {
   ARBOOK_CLASS(CSharpscaling)
 
  public:
-  // The current scaling target, shared by every CSharpscaling. Empty until
-  // the first press on a scalable model; it survives scene switches and
-  // reads as empty once its object is gone.
-  static platform::ObjectSlot ScaleTransform;
+  // The current scaling target, shared by every CSharpscaling of `engine`.
+  // Empty until the first press on a scalable model; it survives scene
+  // switches and reads as empty once its object is gone. Each engine holds
+  // its own.
+  static platform::ObjectSlot& ScaleTransform(platform::Engine& engine);
 
   // Written by the frame tick when the second finger comes down.
   float initialFingersDistance = 0.0f;  // pixels between the first two touches
   platform::Vec3 initialScale{0.0f};    // the target's local scale then
 
  private:
+  void onCreate() override;
   void onTick() override;
+
+  platform::ObjectSlot* target_ = nullptr;  // this engine's ScaleTransform
 
   // What the remembered start belongs to: a pinch is applied only to the
   // target and the two fingers it was recorded with.

@@ -11,6 +11,8 @@ packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libfmt-
           libsdl2-dev libepoxy-dev libimgui-dev libtinygltf-dev
           # windows in tests: a virtual X server with Mesa's software OpenGL
           xvfb xauth libgl1-mesa-dri libglx-mesa0
+          # the window's UI font
+          fonts-dejavu-core
           # the clang sanitizer and fuzz builds
           clang libclang-rt-14-dev)
 

@@ -8,19 +8,19 @@
 #include <utility>
 #include <vector>
 
-#include "books/animals/switchboard.hpp"
+#include "platform/components/switchboard.hpp"
 
 namespace arbook::shell {
 
 namespace {
 
-// One handler of a panel board and what it writes, in order: "+Slot" shows
-// the slot's object, "-Slot" hides it. Slots not named are left alone.
+// One handler of a panel board and its step line: "+Slot" shows the slot's
+// object, "-Slot" hides it. Slots not named are left alone.
 template <class Board>
 struct PanelHandler {
   std::string_view name;
   void (Board::*call)();
-  std::string_view writes;
+  std::string_view steps;
 };
 
 // Each board's slots in declaration order, and its handlers.
@@ -30,8 +30,8 @@ struct Panels;
 template <>
 struct Panels<BooksActivation> {
   using B = BooksActivation;
-  static SlotTable<B> slots() {
-    return SlotTable<B>({{"FirstEdition", &B::FirstEdition},
+  static platform::SlotTable<B> slots() {
+    return platform::SlotTable<B>({{"FirstEdition", &B::FirstEdition},
                          {"SecondEdition", &B::SecondEdition},
                          {"warning", &B::warning},
                          {"BooksPanel", &B::BooksPanel},
@@ -49,8 +49,8 @@ struct Panels<BooksActivation> {
 template <>
 struct Panels<Backtomenu> {
   using B = Backtomenu;
-  static SlotTable<B> slots() {
-    return SlotTable<B>({{"HideThis", &B::HideThis},
+  static platform::SlotTable<B> slots() {
+    return platform::SlotTable<B>({{"HideThis", &B::HideThis},
                          {"ActiveSubjectMenu", &B::ActiveSubjectMenu},
                          {"Reading", &B::Reading},
                          {"Blocker", &B::Blocker}});
@@ -67,7 +67,7 @@ struct Panels<Backtomenu> {
 template <>
 struct Panels<warning> {
   using B = warning;
-  static SlotTable<B> slots() { return SlotTable<B>({{"War", &B::War}, {"Home", &B::Home}}); }
+  static platform::SlotTable<B> slots() { return platform::SlotTable<B>({{"War", &B::War}, {"Home", &B::Home}}); }
   static constexpr PanelHandler<B> handlers[] = {
       {"warningg", &B::warningg, "-War"},
       {"HomeButton", &B::HomeButton, "+Home"},
@@ -77,7 +77,7 @@ struct Panels<warning> {
 template <>
 struct Panels<ContactUs> {
   using B = ContactUs;
-  static SlotTable<B> slots() { return SlotTable<B>({{"ContactUsPanel", &B::ContactUsPanel}}); }
+  static platform::SlotTable<B> slots() { return platform::SlotTable<B>({{"ContactUsPanel", &B::ContactUsPanel}}); }
   static constexpr PanelHandler<B> handlers[] = {
       {"AContactUs", &B::AContactUs, "+ContactUsPanel"},
       {"DContactUs", &B::DContactUs, "-ContactUsPanel"},
@@ -87,7 +87,7 @@ struct Panels<ContactUs> {
 template <>
 struct Panels<HideInstructions> {
   using B = HideInstructions;
-  static SlotTable<B> slots() { return SlotTable<B>({{"Inst", &B::Inst}}); }
+  static platform::SlotTable<B> slots() { return platform::SlotTable<B>({{"Inst", &B::Inst}}); }
   static constexpr PanelHandler<B> handlers[] = {
       {"ActiveIns", &B::ActiveIns, "+Inst"},
       {"HideIns", &B::HideIns, "-Inst"},
@@ -96,25 +96,16 @@ struct Panels<HideInstructions> {
 
 // ---------------------------------------------------------------- the rule
 
-// Every handler's writes as member pointers, worked out when the class is
-// registered, so that a call runs its own entry (its place found when the
-// code compiles, below) and looks nothing up by name.
+// Every board from its table, worked out when the class is registered, so
+// that a call runs its own entry (its place found when the code compiles,
+// below) and looks nothing up by name.
 template <class Board>
-const Switchboard<Board>& board() {
-  static const Switchboard<Board> table = [] {
-    SlotTable<Board> slots = Panels<Board>::slots();
-    std::vector<BoardHandler<Board>> handlers;
-    for (const PanelHandler<Board>& h : Panels<Board>::handlers) {
-      BoardHandler<Board> r{h.name, h.call, {}};
-      for (std::string_view w : splitNames(h.writes)) {
-        if (w.size() < 2 || (w.front() != '+' && w.front() != '-'))
-          throw std::logic_error("panel write '" + std::string(w) + "' of " + std::string(h.name) +
-                                 " must start with + or -");
-        r.writes.push_back({slots.member(w.substr(1)), w.front() == '+'});
-      }
-      handlers.push_back(std::move(r));
-    }
-    return Switchboard<Board>(std::move(slots), std::move(handlers));
+const platform::Switchboard<Board>& board() {
+  static const platform::Switchboard<Board> table = [] {
+    std::vector<typename platform::Switchboard<Board>::Handler> handlers;
+    for (const PanelHandler<Board>& h : Panels<Board>::handlers)
+      handlers.push_back({h.name, h.call, std::string(h.steps)});
+    return platform::Switchboard<Board>(Panels<Board>::slots(), std::move(handlers));
   }();
   return table;
 }

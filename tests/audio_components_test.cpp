@@ -129,7 +129,7 @@ class MusicPlayerTest : public AudioScenes {};
 TEST_F(MusicPlayerTest, TheFirstPlayerBecomesTheInstanceAndSurvivesTheSwitch) {
   open("Menu");
   SceneObject& player = at("MusicPlayer");
-  EXPECT_EQ(MusicPlayer::Instance.get(), player.getComponent<MusicPlayer>());
+  EXPECT_EQ(MusicPlayer::Instance(engine).get(), player.getComponent<MusicPlayer>());
   AudioEmitter& music = *player.getComponent<AudioEmitter>();
   EXPECT_TRUE(music.isPlaying());
   EXPECT_EQ(clipOf(music), "ten-seconds.flac");
@@ -143,7 +143,7 @@ TEST_F(MusicPlayerTest, TheFirstPlayerBecomesTheInstanceAndSurvivesTheSwitch) {
   // The same player and the same playback, neither stopped nor started over.
   EXPECT_EQ(engine.sceneName(), "Book");
   EXPECT_EQ(&at("MusicPlayer"), &player);
-  EXPECT_EQ(MusicPlayer::Instance.get(), player.getComponent<MusicPlayer>());
+  EXPECT_EQ(MusicPlayer::Instance(engine).get(), player.getComponent<MusicPlayer>());
   EXPECT_TRUE(music.isPlaying());
   EXPECT_EQ(clipOf(music), "ten-seconds.flac");
   EXPECT_NEAR(music.time(), engine.time() - started, 1e-5);
@@ -153,14 +153,14 @@ TEST_F(MusicPlayerTest, TheFirstPlayerBecomesTheInstanceAndSurvivesTheSwitch) {
 
 TEST_F(MusicPlayerTest, ALaterCopyRemovesItselfAtTheEndOfItsFirstFrameAndItsButtonsTalkToTheSurvivor) {
   open("Menu");
-  MusicPlayer* survivor = MusicPlayer::Instance.get();
+  MusicPlayer* survivor = MusicPlayer::Instance(engine).get();
   journal.clear();
   ASSERT_TRUE(engine.switchScene("Book"));
   engine.step();  // the switch: Book's objects are made, its copy asks to be removed
   ASSERT_EQ(engine.roots().size(), 3u);  // the survivor, Book's copy, Book's button
   engine.step();  // Book's first frame: scene-start steps, then the copy ends
   ASSERT_EQ(engine.roots().size(), 2u);
-  EXPECT_EQ(MusicPlayer::Instance.get(), survivor);
+  EXPECT_EQ(MusicPlayer::Instance(engine).get(), survivor);
   EXPECT_EQ(&at("MusicPlayer"), &survivor->object());
   // The copy's emitter was to play by itself, and never did.
   EXPECT_TRUE(journal.lines().empty()) << journal.lines().front();
@@ -205,7 +205,7 @@ TEST_F(MusicPlayerTest, TheButtonOfThePlayingClipStartsItOverAfterTheDelay) {
 
 TEST_F(MusicPlayerTest, WithNoDelayTheChangeWaitsForTheNextFrame) {
   open("Menu");
-  MusicPlayer::Instance->delayTime = 0.0f;
+  MusicPlayer::Instance(engine)->delayTime = 0.0f;
   journal.clear();
   call(at("Buttons/Two"), "ButtonClip", "PlayMusic");
   EXPECT_TRUE(journal.lines().empty());
@@ -243,7 +243,7 @@ TEST_F(MusicPlayerTest, AButtonPressedJustBeforeASwitchChangesTheTrackInTheNextS
 
 TEST_F(MusicPlayerTest, WithoutAMusicPlayerAButtonFailsOnItsEmptySlotAndNothingChanges) {
   open("Plain");
-  EXPECT_TRUE(MusicPlayer::Instance.empty());
+  EXPECT_TRUE(MusicPlayer::Instance(engine).empty());
   press("Two");
   runFor(1.0);
   ASSERT_EQ(journal.failures.size(), 1u);
@@ -253,15 +253,30 @@ TEST_F(MusicPlayerTest, WithoutAMusicPlayerAButtonFailsOnItsEmptySlotAndNothingC
   EXPECT_TRUE(journal.lines().empty());
 }
 
+TEST_F(MusicPlayerTest, EachEngineHasAMusicPlayerOfItsOwn) {
+  open("Menu");
+  platform::Engine other;
+  other.log().setConsole(false);
+  other.setContent(std::make_shared<const platform::Content>(
+      platform::Content::load(std::filesystem::path(ARBOOK_TEST_DATA) / "audio")));
+  EXPECT_TRUE(MusicPlayer::Instance(other).empty()) << "the first engine's player is not the second's";
+  other.openScene("Book");
+  other.step();
+  ASSERT_FALSE(MusicPlayer::Instance(other).empty());
+  EXPECT_EQ(&MusicPlayer::Instance(other)->object(), other.find("MusicPlayer"));
+  EXPECT_EQ(&MusicPlayer::Instance(engine)->object(), &at("MusicPlayer"));
+  EXPECT_FALSE(other.find("MusicPlayer")->removalPending()) << "not taken for a copy of the first engine's player";
+}
+
 TEST_F(MusicPlayerTest, OnceTheInstanceIsGoneTheNextPlayerTakesOver) {
   open("Menu");
   engine.remove(&at("MusicPlayer"));
   engine.step();
-  EXPECT_TRUE(MusicPlayer::Instance.empty());
+  EXPECT_TRUE(MusicPlayer::Instance(engine).empty());
   switchTo("Book");
   engine.step();
-  ASSERT_FALSE(MusicPlayer::Instance.empty());
-  EXPECT_EQ(&MusicPlayer::Instance->object(), &at("MusicPlayer"));
+  ASSERT_FALSE(MusicPlayer::Instance(engine).empty());
+  EXPECT_EQ(&MusicPlayer::Instance(engine)->object(), &at("MusicPlayer"));
   EXPECT_EQ(clipOf(emitterAt("MusicPlayer")), "three-seconds.flac");
   EXPECT_TRUE(emitterAt("MusicPlayer").isPlaying());
   EXPECT_FALSE(at("MusicPlayer").removalPending());

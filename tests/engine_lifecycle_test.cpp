@@ -206,13 +206,14 @@ TEST_F(EngineLifecycle, AClassWithoutATickStartsButIsNeverTicked) {
   EXPECT_TRUE(still.started());
 }
 
-TEST_F(EngineLifecycle, ComponentsAddedByCodeStartInTheCurrentOrNextStartPhase) {
+TEST_F(EngineLifecycle, ComponentsAddedByCodeStartInTheNextStartPhaseAndNeverInTheirOwn) {
   struct Case {
     const char* spawnIn;
     std::vector<std::string> spawned;  // the spawned probe's calls over frames 1 and 2
   };
   const std::vector<Case> cases{
-      {"start", {"create:Spawned", "start:Spawned@1", "tick:Spawned@1", "tick:Spawned@2"}},
+      // made during a start pass: waits for the next frame, not for phase 3
+      {"start", {"create:Spawned", "start:Spawned@2", "tick:Spawned@2"}},
       {"tick", {"create:Spawned", "start:Spawned@2", "tick:Spawned@2"}},
   };
   for (const Case& c : cases) {
@@ -229,6 +230,56 @@ TEST_F(EngineLifecycle, ComponentsAddedByCodeStartInTheCurrentOrNextStartPhase) 
       if (e.find(":Spawned") != std::string::npos) spawned.push_back(e);
     EXPECT_EQ(spawned, c.spawned);
   }
+}
+
+// Places a copy of the template "Self" (whose object carries another
+// Replicator) in its scene-start step, or makes `burst` plain objects.
+class LcReplicator : public platform::Component {
+  ARBOOK_CLASS(LcReplicator)
+
+ public:
+  int burst = 0;
+
+ private:
+  void onStart() override {
+    note("start@" + std::to_string(engine().frame()));
+    if (burst == 0) {
+      engine().instantiate(engine().loadTemplate("Self"));
+      return;
+    }
+    for (int i = 0; i < burst; ++i) engine().createObject("Made");
+  }
+};
+
+void LcReplicator::bind(platform::ClassBuilder<LcReplicator>& b) { b.field("burst", &LcReplicator::burst); }
+
+constexpr const char* kReplicator = R"({"objects": [{"name": "R", "components": [{"class": "LcReplicator"}]}]})";
+
+TEST_F(EngineLifecycle, ATemplateThatPlacesItselfOnStartGrowsOneObjectPerFrame) {
+  platform::ClassDB::instance().add<LcReplicator>();
+  folder.write("templates/Self.json", kReplicator);
+  openScenes({{"Chain", kReplicator}});
+  steps(5);
+  EXPECT_EQ(journal(), (std::vector<std::string>{"start@1", "start@2", "start@3", "start@4", "start@5"}));
+  EXPECT_EQ(engine.objectCount(), 6u);
+  EXPECT_EQ(engine.failureCount(), 0u);
+}
+
+TEST_F(EngineLifecycle, ObjectsMadeByCodeInOneFrameAreCapped) {
+  platform::ClassDB::instance().add<LcReplicator>();
+  const std::size_t cap = platform::kMaxObjectsPerFrame;
+  const std::string scene = R"({"objects": [{"name": "R", "components": [{"class": "LcReplicator", "fields": {"burst": )" +
+                            std::to_string(cap + 5) + "}}]}]}";
+  openScenes({{"Burst", scene}});
+  engine.step();
+  EXPECT_EQ(engine.objectCount(), 1 + cap) << "the call past the cap fails and makes nothing";
+  ASSERT_EQ(recorder.failures.size(), 1u);
+  EXPECT_EQ(recorder.failures[0].message,
+            "error in LcReplicator.start: too many objects made in one frame: the limit is " + std::to_string(cap));
+  // The count starts again each frame; objects made outside a frame are not counted.
+  for (std::size_t i = 0; i < cap + 5; ++i) engine.createObject("Free");
+  engine.step();
+  EXPECT_EQ(recorder.failures.size(), 1u);
 }
 
 // ---------------------------------------------------------------- active flags

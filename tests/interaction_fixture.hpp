@@ -28,13 +28,8 @@ class EngineTest : public ::testing::Test {
     arbook::registerAllClasses();
     engine.log().setConsole(false);
     engine.addObserver(&failures);
-    // The scaling target is one for the whole app; each test starts without.
-    interaction::CSharpscaling::ScaleTransform = {};
   }
-  ~EngineTest() override {
-    engine.removeObserver(&failures);
-    interaction::CSharpscaling::ScaleTransform = {};
-  }
+  ~EngineTest() override { engine.removeObserver(&failures); }
 
   platform::SceneObject& make(std::string name, platform::SceneObject* parent = nullptr) {
     return engine.createObject(std::move(name), parent);

@@ -168,7 +168,7 @@ TEST_F(Pinch, ARemovedTargetReadsAsEmpty) {
   press(a);
   engine.remove(&a);
   frames(1);
-  EXPECT_TRUE(CSharpscaling::ScaleTransform.empty());
+  EXPECT_TRUE(CSharpscaling::ScaleTransform(engine).empty());
   twoFingers();
   ASSERT_EQ(failures.failures.size(), 1u);
   EXPECT_EQ(failures.failures[0].slot, "ScaleTransform");
@@ -184,11 +184,25 @@ TEST_F(Pinch, SeveralScalersGiveTheResultOfOne) {
   EXPECT_EQ(second.initialScale, scaling.initialScale);
 }
 
+TEST_F(Pinch, EachEngineHasATargetOfItsOwn) {
+  press(a);
+  platform::Engine other;
+  other.log().setConsole(false);
+  platform::SceneObject& c = other.createObject("C");
+  other.addComponent<onClickForScaling>(c);
+  other.addComponent<CSharpscaling>(other.createObject("Scaling"));
+  EXPECT_TRUE(CSharpscaling::ScaleTransform(other).empty());
+  other.queuePress(c);
+  other.step();
+  EXPECT_EQ(CSharpscaling::ScaleTransform(other).get(), &c);
+  EXPECT_EQ(CSharpscaling::ScaleTransform(engine).get(), &a);
+}
+
 TEST_F(Pinch, TheTargetIsSharedByTheClassAndSurvivesAScaler) {
   press(a);
   engine.remove(&scaling.object());
   frames(1);
-  EXPECT_EQ(CSharpscaling::ScaleTransform.get(), &a);
+  EXPECT_EQ(CSharpscaling::ScaleTransform(engine).get(), &a);
   CSharpscaling& later = add<CSharpscaling>(make("Later"));
   frames(1);
   twoFingers();

@@ -1,10 +1,14 @@
 // Scenario scripts: malformed lines are refused with file and line; a played
 // script drives pages, input and expectations, and an expectation that does
 // not hold stops it with file and line.
+#include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,8 +17,10 @@
 #include "platform/core/content.hpp"
 #include "platform/core/input.hpp"
 #include "platform/headless/scenario.hpp"
+#include "platform/headless/trace.hpp"
 #include "platform/runtime/engine.hpp"
 #include "platform/runtime/tracker.hpp"
+#include "platform/services/device.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -45,6 +51,9 @@ class ScBoard : public platform::Component {
     Cat->setActive(false);
   }
   void crash() { Missing->setActive(true); }
+  // A copy of the template "Cube", and its removal.
+  void place() { placed_ = &engine().instantiate(engine().loadTemplate("Cube")); }
+  void unplace() { engine().remove(placed_.get()); }
 
  private:
   void onCreate() override {
@@ -52,11 +61,13 @@ class ScBoard : public platform::Component {
   }
   void onPress() override { note("press:" + object().path() + "@" + std::to_string(engine().frame())); }
   void onRelease() override { note("release:" + object().path() + "@" + std::to_string(engine().frame())); }
+  platform::ObjectRef placed_;
 };
 
 void ScBoard::bind(platform::ClassBuilder<ScBoard>& b) {
   b.field("Cat", &ScBoard::Cat).field("Missing", &ScBoard::Missing).field("crashOnCreate", &ScBoard::crashOnCreate);
   b.handler("showCat", &ScBoard::showCat).handler("hideCat", &ScBoard::hideCat).handler("crash", &ScBoard::crash);
+  b.handler("place", &ScBoard::place).handler("unplace", &ScBoard::unplace);
 }
 
 const fs::path kBook = fs::path(ARBOOK_TEST_DATA) / "scenario_book";
@@ -111,7 +122,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"pointer_press_on_neither", "pointer press Book",
                 "t.scenario:1: 'pointer press' takes X Y or @PATH"},
         BadLine{"unclosed_quote", "frames 1\nexpect log \"never closed",
-                "t.scenario:2: a quoted text is not closed"}),
+                "t.scenario:2: a quoted text is not closed"},
+        // Numbers beyond what the command can hold.
+        BadLine{"touch_id_beyond_an_int", "touch down 2147483648 0 0",
+                "t.scenario:1: '2147483648' is out of range for a whole number here (at most 2147483647)"},
+        BadLine{"load_pace_beyond_an_int", "loadpace 99999999999",
+                "t.scenario:1: '99999999999' is out of range for a whole number here (at most 2147483647)"},
+        BadLine{"frames_beyond_64_bits", "frames 99999999999999999999",
+                "t.scenario:1: '99999999999999999999' is out of range for a whole number here (at most "
+                "9223372036854775807)"},
+        BadLine{"number_beyond_a_float", "touch down 1 1e39 0", "t.scenario:1: '1e39' is out of range for a number"},
+        BadLine{"seconds_of_too_many_frames", "seconds 1e30",
+                "t.scenario:1: 'seconds 1e30' spans more than 2^53 frames at 0.001 s a frame"},
+        BadLine{"seconds_of_too_many_frames_at_the_scripts_step", "step 1e-20\nseconds 0.001",
+                "t.scenario:2: 'seconds 0.001' spans more than 2^53 frames at 1e-20 s a frame"},
+        BadLine{"unknown_device_setting", "expect setting volume 3",
+                "t.scenario:1: 'volume' is not a valid device setting (targetFrameRate, sleepTimeout, orientation)"},
+        BadLine{"bad_orientation", "expect setting orientation sideways",
+                "t.scenario:1: 'sideways' is not a valid orientation (auto, portrait, landscapeCounterClockwise)"},
+        BadLine{"bad_frame_rate", "expect setting targetFrameRate fast",
+                "t.scenario:1: 'fast' is not a valid frame rate (a whole number)"},
+        BadLine{"bad_sleep_time_out", "expect setting sleepTimeout -5",
+                "t.scenario:1: '-5' is not a valid sleep time-out (seconds, never or system)"}),
     [](const ::testing::TestParamInfo<BadLine>& info) { return std::string(info.param.name); });
 
 TEST(ScenarioParse, SplitsWordsKeepsQuotedTextWholeAndDropsComments) {
@@ -133,6 +165,30 @@ TEST(ScenarioParse, SplitsWordsKeepsQuotedTextWholeAndDropsComments) {
 
 TEST(ScenarioParse, AMissingFileIsAScenarioError) {
   EXPECT_THROW((void)Scenario::load(kBook / "no_such.scenario"), ScenarioError);
+}
+
+TEST(ScenarioParse, AFolderIsNotAnEmptyScript) {
+  try {
+    (void)Scenario::load(kBook);
+    ADD_FAILURE() << "the folder loaded";
+  } catch (const ScenarioError& e) {
+    EXPECT_EQ(std::string(e.what()), kBook.string() + ": a folder, not a scenario file");
+  }
+}
+
+TEST(ScenarioParse, AScriptIsHeldInLessMemoryThanItsText) {
+  std::string text;
+  for (int frame = 0; frame < 1000; ++frame) {
+    for (const char* page : {"cat", "dog", "owl"}) text += fmt::format("pose {} 0.{} 0.25 1.5\n", page, frame);
+    text += "frames 1\n";
+  }
+  const Scenario s = Scenario::parse(text, "long.scenario");
+  EXPECT_EQ(s.size(), 4000u);
+  EXPECT_EQ(s.textCount(), 3u);  // each page name held once
+  EXPECT_LT(s.commandBytes(), text.size() * 2 / 3);
+  const auto commands = s.commands();
+  EXPECT_EQ(commands[4].words, (std::vector<std::string>{"pose", "cat", "0.1", "0.25", "1.5"}));
+  EXPECT_EQ(commands[3999].line, 4000);
 }
 
 // ---------------------------------------------------------------- playing
@@ -348,6 +404,12 @@ INSTANTIATE_TEST_SUITE_P(
                       "play.scenario:1: expected position of 'Book' to be (1, 0, 0) within 0.0001, but it is (0, 0, 0)"}),
     [](const ::testing::TestParamInfo<FailingScript>& info) { return std::string(info.param.name); });
 
+TEST_F(ScenarioPlay, SecondsRefusesASpanOfTooManyFramesAtTheEnginesStep) {
+  engine.setFixedStep(1e-20f);
+  EXPECT_EQ(failureOf("seconds 1"), "play.scenario:1: 'seconds 1' spans more than 2^53 frames at 1e-20 s a frame");
+  EXPECT_EQ(engine.frame(), 0u);
+}
+
 TEST_F(ScenarioPlay, AFailingScriptFileNamesItsFileAndLine) {
   const fs::path file = kBook / "fails.scenario";
   try {
@@ -358,6 +420,160 @@ TEST_F(ScenarioPlay, AFailingScriptFileNamesItsFileAndLine) {
               file.string() + ":4: expected 'Book/PageCat/Cat' to be hidden, but it is shown");
   }
   EXPECT_EQ(engine.frame(), 2u);
+}
+
+// ---------------------------------------------------------------- every kind of expectation
+
+// The "Kinds" scene: a fill image, a slider, an emitter, posed and tagged
+// objects, one page anchor per hide mode, and a board that places a template.
+class ScenarioKinds : public ScenarioPlay {
+ protected:
+  ScenarioKinds() {
+    engine.openScene("Kinds");
+    engine.log().info("ready");
+    engine.log().info("ready");
+  }
+};
+
+struct Expectation {
+  const char* name;
+  std::string holds;  // a line that holds in the scene as loaded
+  std::string fails;  // a line that does not
+  std::string message;
+};
+
+void PrintTo(const Expectation& c, std::ostream* os) { *os << c.name; }
+
+class ExpectationKinds : public ScenarioKinds, public ::testing::WithParamInterface<Expectation> {};
+
+TEST_P(ExpectationKinds, HoldOrStopTheScriptNamingWhatIsFound) {
+  EXPECT_EQ(failureOf(GetParam().holds), "");
+  EXPECT_THAT(failureOf("frames 1\n" + GetParam().fails + "\nframes 5"),
+              ::testing::StartsWith("play.scenario:2: " + GetParam().message));
+  EXPECT_EQ(engine.frame(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, ExpectationKinds,
+    ::testing::Values(
+        Expectation{"active", "expect active Kinds/Shelf false", "expect active Kinds/Shelf true",
+                    "expected 'Kinds/Shelf' to be shown, but it is hidden"},
+        Expectation{"scene", "expect scene Kinds", "expect scene Book", "expected scene 'Book', but 'Kinds' is running"},
+        Expectation{"gone", "expect gone Kinds/Nope", "expect gone Kinds/Shelf/Box",
+                    "expected no object 'Kinds/Shelf/Box' in scene 'Kinds', but there is one"},
+        Expectation{"log", "expect log ready", "expect log read", "expected the log line \"read\""},
+        Expectation{"nolog", "expect nolog read", "expect nolog ready", "did not expect the log line \"ready\""},
+        Expectation{"logcount", "expect logcount ready 2", "expect logcount ready 1",
+                    "expected the log line \"ready\" 1 times, found it 2 times"},
+        Expectation{"failures", "expect failures 0", "expect failures 1",
+                    "expected 1 contained failures so far, found 0"},
+        Expectation{"fill", "expect fill Kinds/Bar 0.25", "expect fill Kinds/Bar 0.2 0.01",
+                    "expected the fill of 'Kinds/Bar' to be 0.2, but it is 0.25"},
+        Expectation{"fill_needs_a_fill_image", "expect fill Kinds/Bar 0.3 0.1", "expect fill Kinds/Box 1",
+                    "object 'Kinds/Box' has no FillImage"},
+        Expectation{"slider", "expect slider Kinds/Volume 4", "expect slider Kinds/Volume 5 0.5",
+                    "expected the slider 'Kinds/Volume' at 5 within 0.5, but it is at 4"},
+        Expectation{"range", "expect range Kinds/Volume 0 10", "expect range Kinds/Volume 0 9",
+                    "expected the slider 'Kinds/Volume' to run from 0 to 9, but it runs from 0 to 10"},
+        Expectation{"audio", "expect audio Kinds/Speaker stopped", "expect audio Kinds/Speaker playing",
+                    "expected the emitter of 'Kinds/Speaker' to be playing, but it is stopped"},
+        Expectation{"clip", "expect clip Kinds/Speaker none", "expect clip Kinds/Speaker a.ogg",
+                    "expected the clip of 'Kinds/Speaker' to be 'a.ogg', but it is 'none'"},
+        Expectation{"playtime", "expect playtime Kinds/Speaker 0", "expect playtime Kinds/Speaker 1",
+                    "expected the playback time of 'Kinds/Speaker' to be 1 s within 0.001, but it is 0 s"},
+        Expectation{"oneshots", "expect oneshots Kinds/Speaker 0", "expect oneshots Kinds/Speaker 1",
+                    "expected 1 one-shots sounding on 'Kinds/Speaker', found 0"},
+        Expectation{"audio_needs_an_emitter", "expect clip Kinds/Speaker none", "expect audio Kinds/Bar stopped",
+                    "object 'Kinds/Bar' has no AudioEmitter"},
+        Expectation{"position", "expect position Kinds/Box 1 2 3", "expect position Kinds/Box 1 2 4 0.5",
+                    "expected position of 'Kinds/Box' to be (1, 2, 4) within 0.5, but it is (1, 2, 3)"},
+        Expectation{"rotation", "expect rotation Kinds/Box 0 90 0 0.01",
+                    "expect rotation Kinds/Box 0 91 0 0.5",
+                    "expected rotation of 'Kinds/Box' to be (0, 91, 0) within 0.5, but it is ("},
+        Expectation{"scale", "expect scale Kinds/Box 2 2 2", "expect scale Kinds/Box 2 2 2.5 0.1",
+                    "expected scale of 'Kinds/Box' to be (2, 2, 2.5) within 0.1, but it is (2, 2, 2)"},
+        Expectation{"setting", "expect setting orientation auto", "expect setting orientation portrait",
+                    "expected the device setting orientation to be portrait, but it is auto"},
+        Expectation{"named", "expect named Box 2\nexpect named Nope 0", "expect named Box 1",
+                    "expected 1 live objects named 'Box', found 2"},
+        Expectation{"tagged", "expect tagged Crate 2\nexpect tagged Nope 0", "expect tagged Crate 3",
+                    "expected 3 live objects tagged 'Crate', found 2"}),
+    [](const ::testing::TestParamInfo<Expectation>& info) { return std::string(info.param.name); });
+
+TEST_F(ScenarioKinds, SettingsReadBackAsTheTraceWritesThem) {
+  auto& device = engine.service<platform::DeviceSettings>();
+  EXPECT_EQ(failureOf("expect setting targetFrameRate -1\nexpect setting sleepTimeout system"), "");
+  device.setTargetFrameRate(60);
+  device.setSleepTimeout(platform::kSleepNever);
+  device.setOrientation(platform::Orientation::LandscapeCounterClockwise);
+  EXPECT_EQ(failureOf("expect setting targetFrameRate 60\nexpect setting sleepTimeout never\n"
+                      "expect setting orientation landscapeCounterClockwise"),
+            "");
+  EXPECT_EQ(failureOf("expect setting targetFrameRate 30"),
+            "play.scenario:1: expected the device setting targetFrameRate to be 30, but it is 60");
+  device.setSleepTimeout(90);
+  EXPECT_EQ(failureOf("expect setting sleepTimeout 90"), "");
+  EXPECT_EQ(failureOf("expect setting sleepTimeout never"),
+            "play.scenario:1: expected the device setting sleepTimeout to be never, but it is 90");
+}
+
+// Trace records of one type, as parsed JSON.
+std::vector<nlohmann::ordered_json> recordsOf(const std::string& trace, std::string_view type) {
+  std::vector<nlohmann::ordered_json> out;
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);)
+    if (auto j = nlohmann::ordered_json::parse(line); j["type"] == type) out.push_back(j);
+  return out;
+}
+
+TEST_F(ScenarioKinds, CopiesFromATemplateAndRemovalsAreTracedInTheFrameTheyTakeEffect) {
+  std::ostringstream trace;
+  {
+    platform::TraceWriter writer(engine, trace);
+    EXPECT_EQ(failureOf("frames 1\n"
+                        "call Kinds/Placer ScBoard place\n"
+                        "frames 1\n"  // frame 2: placed
+                        "expect named Cube 1\nexpect named Face 1\nexpect tagged Crate 3\n"
+                        "call Kinds/Placer ScBoard unplace\n"
+                        "call Kinds/Placer ScBoard unplace\n"  // removing it twice ends it once
+                        "frames 1\n"                           // frame 3: removed
+                        "expect named Cube 0\nexpect named Face 0\nexpect tagged Crate 2\nexpect gone Cube\n"
+                        "frames 1"),
+              "");
+  }
+  const auto objects = recordsOf(trace.str(), "object");
+  ASSERT_EQ(objects.size(), 2u) << trace.str();
+  EXPECT_EQ(objects[0].dump(),
+            R"({"frame":2,"time":0.016667,"type":"object","event":"placed","path":"Cube","template":"Cube"})");
+  EXPECT_EQ(objects[1].dump(), R"({"frame":3,"time":0.033333,"type":"object","event":"removed","path":"Cube"})");
+}
+
+TEST_F(ScenarioKinds, EachHideModeDrawsItsPageAsTheTraceSays) {
+  struct Mode {
+    const char* page;
+    bool before, whileFound, afterLost;  // content drawn
+  };
+  const std::vector<Mode> modes{{"always", false, true, false}, {"until", false, true, true},
+                                {"never", true, true, true}};
+  for (const Mode& m : modes) EXPECT_EQ(platform::findPageAnchor(engine, m.page)->contentDrawn(), m.before) << m.page;
+  std::ostringstream trace;
+  {
+    platform::TraceWriter writer(engine, trace);
+    EXPECT_EQ(failureOf("found always\nfound until\nfound never\nframes 1\n"
+                        "lost always\nlost until\nlost never\nframes 1"),
+              "");
+  }
+  const auto pages = recordsOf(trace.str(), "page");
+  ASSERT_EQ(pages.size(), 6u) << trace.str();
+  for (std::size_t i = 0; i < modes.size(); ++i) {
+    SCOPED_TRACE(modes[i].page);
+    EXPECT_EQ(pages[i]["page"], modes[i].page);
+    EXPECT_EQ(pages[i]["event"], "found");
+    EXPECT_EQ(pages[i]["drawn"], modes[i].whileFound);
+    EXPECT_EQ(pages[i + 3]["event"], "lost");
+    EXPECT_EQ(pages[i + 3]["drawn"], modes[i].afterLost);
+    EXPECT_EQ(platform::findPageAnchor(engine, modes[i].page)->contentDrawn(), modes[i].afterLost);
+  }
 }
 
 }  // namespace

@@ -199,6 +199,7 @@ class BadSceneData : public SceneData, public ::testing::WithParamInterface<BadS
     EXPECT_TRUE(message.starts_with(file + ": ")) << message;
     EXPECT_NE(message.find(GetParam().place), std::string::npos) << message;
     EXPECT_NE(message.find(GetParam().what), std::string::npos) << message;
+    EXPECT_LT(message.size(), 400u) << "the message quotes too much of the bad value";
   }
   void expectUnchanged() {
     EXPECT_EQ(engine.sceneName(), "Calm");
@@ -246,6 +247,20 @@ std::string withObjectKeys(const std::string& keys) {
   return R"({"objects": [{"name": "Root", "children": [{"name": "Kid", )" + keys + "}]}]}";
 }
 const std::string kFieldPlace = "object 'Root', component SdProbe, field ";
+
+// `levels` lists inside each other, or objects each the only child of the last.
+std::string nestedLists(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+std::string nestedChildren(int levels) {
+  std::string s;
+  for (int i = 0; i < levels; ++i) s += R"({"name": "N", "children": [)";
+  for (int i = 0; i < levels; ++i) s += "]}";
+  return R"({"objects": [)" + s + "]}";
+}
+std::string longList(int count) {
+  std::string s = "[";
+  for (int i = 0; i < count; ++i) s += (i ? ", " : "") + std::to_string(i);
+  return s + "]";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadSceneData,
@@ -311,7 +326,29 @@ INSTANTIATE_TEST_SUITE_P(
                  withFields(R"("fired": [{"object": "Root/Nope", "class": "SdProbe", "handler": "hit"}])"),
                  kFieldPlace + "'fired'", "no object 'Root/Nope' in this scene"},
         BadScene{"binding_missing_key", withFields(R"("fired": [{"object": "Root", "handler": "hit"}])"),
-                 kFieldPlace + "'fired'", "a binding needs text fields 'object', 'class' and 'handler'"}),
+                 kFieldPlace + "'fired'", "a binding needs text fields 'object', 'class' and 'handler'"},
+        // Values the parser or a field's type cannot hold, and sizes past the limits.
+        BadScene{"number_beyond_a_double", "{\"objects\": [\n  {\"name\": \"A\", \"position\": [1e400, 0, 0]}]}",
+                 "line 2, column", "the number 1e400 is out of range"},
+        BadScene{"number_beyond_a_float", withFields(R"("speed": 1e39)"), kFieldPlace + "'speed'",
+                 "beyond the range of a float"},
+        BadScene{"vector_beyond_a_float", withObjectKeys(R"("scale": [1, -4e38, 1])"), "object 'Root/Kid'",
+                 "beyond the range of a float"},
+        BadScene{"whole_number_wraps", withFields(R"("count": 4294967297)"), kFieldPlace + "'count'",
+                 "beyond the range"},
+        BadScene{"whole_number_below_int", withFields(R"("count": -2147483649)"), kFieldPlace + "'count'",
+                 "beyond the range"},
+        BadScene{"key_twice", withObjectKeys(R"("active": true, "active": false)"), "objects/0/children/0",
+                 "the key 'active' is written twice"},
+        BadScene{"key_twice_at_the_top", R"({"objects": [], "objects": []})", "at the top",
+                 "the key 'objects' is written twice"},
+        BadScene{"lists_nested_too_deep", withFields("\"offset\": " + nestedLists(100000)), "objects/0/components",
+                 "nested deeper than 128 levels"},
+        BadScene{"children_nested_too_deep", nestedChildren(100000), "objects/0/children/0",
+                 "nested deeper than 128 levels"},
+        BadScene{"long_value_quoted_short", withFields("\"Target\": " + longList(20000)), kFieldPlace + "'Target'",
+                 "expected an object path, found [0, 1, 2"},
+        BadScene{"text_not_utf8", withFields("\"label\": \"caf\xe9\""), "", "invalid JSON at line 1"}),
     [](const ::testing::TestParamInfo<BadScene>& info) { return info.param.name; });
 
 TEST_F(SceneData, ACataloguedSceneWhoseFileIsMissingFailsOnlyWhenLoaded) {
@@ -409,7 +446,16 @@ INSTANTIATE_TEST_SUITE_P(
         BadCatalogue{"empty_path", catalogueWithPath(""), "is not a path inside the content folder"},
         BadCatalogue{"settings_not_an_object",
                      R"({"start": "A", "scenes": {"A": "scenes/a.json"}, "settings": "x"})",
-                     "'settings' must be an object"}),
+                     "'settings' must be an object"},
+        BadCatalogue{"number_beyond_a_double",
+                     R"({"start": "A", "scenes": {"A": "scenes/a.json"}, "settings": {"volume": -1e999}})",
+                     "line 1, column 73: the number -1e999 is out of range"},
+        BadCatalogue{"key_twice", R"({"start": "A", "scenes": {"A": "scenes/a.json", "A": "scenes/b.json"}})",
+                     "scenes: the key 'A' is written twice"},
+        BadCatalogue{"nested_too_deep",
+                     R"({"start": "A", "scenes": {"A": "scenes/a.json"}, "settings": {"x": )" + std::string(5000, '[') +
+                         std::string(5000, ']') + "}}",
+                     "settings/x/0/0/0"}),
     [](const ::testing::TestParamInfo<BadCatalogue>& info) { return info.param.name; });
 
 // ---------------------------------------------------------------- the template store
@@ -436,6 +482,59 @@ TEST(TemplateStore, ALinkInsideTheStoreThatLeadsOutOfItIsRefused) {
   const Content c = Content::load(folder.path());
   EXPECT_TRUE(c.templateFile("Fine").has_value());
   EXPECT_EQ(c.templateFile("Leak"), std::nullopt);
+}
+
+// Every kind of file the engine reads is refused when a link on its way
+// leads out of the content folder, as a ".." path is; links that stay inside
+// are fine.
+TEST(ContentLinks, ALinkOutOfTheFolderIsRefusedForEveryKindOfFile) {
+  ScratchFolder outside;
+  outside.write("scenes/a.json", R"({"objects": []})");
+  outside.write("templates/T.json", R"({"objects": [{"name": "T"}]})");
+  outside.write("audio/a.wav", "RIFF");
+  outside.write("catalogue.json", enginetest::catalogueFor({{"A", "scenes/a.json"}}));
+  struct Case {
+    std::string name;
+    std::string link;    // made inside the folder
+    std::string target;  // inside `outside`
+  };
+  const std::vector<Case> cases{{"scene file", "scenes/a.json", "scenes/a.json"},
+                                {"scenes folder", "scenes", "scenes"},
+                                {"templates folder", "templates", "templates"},
+                                {"template file", "templates/T.json", "templates/T.json"},
+                                {"audio folder", "audio", "audio"},
+                                {"sound file", "audio/a.wav", "audio/a.wav"},
+                                {"catalogue", "catalogue.json", "catalogue.json"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    if (c.link != "catalogue.json") folder.write("catalogue.json", enginetest::catalogueFor({{"A", "scenes/a.json"}}));
+    std::error_code ec;
+    fs::create_directories((folder.path() / c.link).parent_path());
+    fs::create_symlink(outside.path() / c.target, folder.path() / c.link, ec);
+    if (ec) GTEST_SKIP() << "cannot make a symbolic link here: " << ec.message();
+    if (c.link.starts_with("scenes") || c.link == "catalogue.json") {
+      try {
+        (void)Content::load(folder.path());
+        ADD_FAILURE() << "the folder loaded";
+      } catch (const LoadError& e) {
+        EXPECT_NE(std::string(e.what()).find("content folder"), std::string::npos) << e.what();
+      }
+      continue;
+    }
+    const Content content = Content::load(folder.path());
+    EXPECT_EQ(content.templateFile("T"), std::nullopt);
+    EXPECT_EQ(content.audioFile("a.wav"), std::nullopt);
+    EXPECT_EQ(content.contentFile(c.link), std::nullopt);
+  }
+  // A link that stays inside the folder is followed.
+  ScratchFolder folder;
+  folder.write("catalogue.json", enginetest::catalogueFor({{"A", "scenes/a.json"}}));
+  folder.write("library/a.json", R"({"objects": []})");
+  fs::create_directories(folder.path() / "scenes");
+  fs::create_symlink(folder.path() / "library/a.json", folder.path() / "scenes/a.json");
+  EXPECT_NO_THROW((void)Content::load(folder.path()));
+  EXPECT_EQ(Content::load(folder.path()).contentFile("scenes/a.json"), folder.path() / "scenes/a.json");
 }
 
 TEST_F(SceneData, ATemplateIsReadOnceAndEachCopyJoinsTheSceneWithItsOwnSlots) {

@@ -38,31 +38,19 @@ besides:
 The first member of a group is the page's own model and card: the same
 objects fill the switcher's slots and the book switchboards' slots.
 
-Run from anywhere: python3 tools/make_age3to6.py [--content DIR]
+The pages, the slots, what each page shows and the variant groups come from
+the class registry (`arbook classes --json ActivationAge3to6
+ExtraAnimalActivation`); this script only places the objects.
+
+Run from anywhere: python3 tools/make_age3to6.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (AGE3TO6_ANIMALS, animal_book_pages, animal_handler, animal_page_slots, button, call,
-                        content_folder, folder, hidden, home_objects, page_anchor, tour_text, write_scene,
+from book_parts import (placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button, call, folder,
+                        generator_options, hidden, home_objects, page_anchor, read_boards, tour_text, write_scene,
                         write_tour)
 
-MODELS = AGE3TO6_ANIMALS
-
-# The variant groups: (group hide handler, [(slot, member handler), ...]).
-# The first member is the animal of the page the group sits on.
-GROUPS = [
-    ("DeIndianlephant", [("AfricanElephan", "africanelephant"), ("IndianElephant", "Indianlephant")]),
-    ("DeOtherDogs", [("Beagle", "beagle"), ("Pug", "pug"), ("Cane", "cane"), ("Celtic", "celtic"),
-                     ("Hellnic", "hellnic")]),
-    ("DeChick", [("Chicken", "chicken"), ("Chick", "chick")]),
-    ("Depig", [("Domesticpig", "domesticpig"), ("MudPig", "mudpig"), ("Boar", "boar")]),
-    ("DeLioness", [("Lion", "lion"), ("Lioness", "lioness")]),
-    ("DeTurtle", [("BoxTurtle", "boxTurtle"), ("SeaTurtle", "seaTurtle"), ("Snapping", "snapping")]),
-    ("Dedeer", [("Deer", "deer"), ("MaleDeer", "maledeer"), ("Ibex", "ibex")]),
-    ("DeFish", [("Perch", "perch"), ("Pike", "pike"), ("Salmon", "salmon")]),
-    ("DeScorpion", [("Scorpion", "scorpion"), ("YellowScorpion", "yellowscorpion")]),
-]
-
-# The book's model of each group's first member, where its slot name differs.
+# The book's model of each group's first member, where its slot name on the
+# variant switcher differs: the group's buttons sit on that model's page.
 FIRST_MEMBER_MODEL = {"AfricanElephan": "AfricanElephant", "Domesticpig": "DomesticPig",
                       "Perch": "PerchFish"}
 
@@ -72,81 +60,95 @@ SWITCHER = "ExtraAnimalActivation"
 SCENES = ("Age3to6", "3to6")
 
 
-def groups():
+def variant_groups(switcher):
+    """The switcher's groups in declaration order, as (group hide handler,
+    [(model slot, member handler), ...]): a member handler shows its own
+    model first, and a group hide handler, which shows nothing, closes the
+    group of the member handlers before it."""
+    members = []
+    for handler in switcher.handlers:
+        shown = switcher.shown(handler)
+        if shown:
+            members.append((shown[0], handler))
+            continue
+        yield handler, members
+        members = []
+    assert not members, "the last variant group has no group hide handler"
+
+
+def groups(book, switcher):
     """Each group as (page, hide handler, members), a member being
     (slot, handler, model path, card path)."""
-    for hide, members in GROUPS:
+    pages = {content: page for page, content in animal_book_pages(book)}
+    for hide, members in variant_groups(switcher):
         first_slot = members[0][0]
         first_model = FIRST_MEMBER_MODEL.get(first_slot, first_slot)
-        assert first_model in MODELS, first_model
-        page = animal_handler(first_model)
+        assert first_model in pages, first_model
+        page = pages[first_model]
         out = [(first_slot, members[0][1], f"Pages/{page}/{first_model}", f"Canvas/Cards/{first_model}UI")]
         for slot, handler in members[1:]:
             out.append((slot, handler, f"Pages/{page}/{slot}", f"Canvas/VariantCards/{slot}UI"))
         yield page, hide, out
 
 
-def board_fields():
-    """Every book switchboard slot with the path of its object, in declaration order."""
-    paths = animal_page_slots(MODELS)
-    assert len(MODELS) == 58 and len(paths) == 119, len(paths)
-    return paths
-
-
-def switcher_fields():
+def switcher_fields(book, switcher):
     """The variant switcher's slots, each member's model then its card."""
     paths = {}
-    for _, _, members in groups():
+    for _, _, members in groups(book, switcher):
         for slot, _, model, card in members:
             paths[slot] = model
             paths[slot + "UI"] = card
-    assert len(paths) == 50, len(paths)
+    assert list(paths) == switcher.slots, "the switcher's slots are not each member's model, then its card"
     return paths
 
 
 def anchor(page, content, group):
     on_lost = [call(HOLDER, BOARDS[1], page)]
-    children = [hidden(content)]
+    # The two book-wide pages carry no model.
+    look = {} if content in ("Instruction", "KidsCover") else placeholder(content, "animal", 0.1)
+    children = [hidden(content, **look)]
     if group:
         hide, members = group
         on_lost.append(call(HOLDER, SWITCHER, hide))
-        children += [hidden(slot) for slot, _, _, _ in members[1:]]
+        children += [hidden(slot, **placeholder(slot, "animal", 0.1)) for slot, _, _, _ in members[1:]]
         children.append(folder("Variants", [button(handler, call(HOLDER, SWITCHER, handler))
                                             for _, handler, _, _ in members]))
     return page_anchor(page, [call(HOLDER, BOARDS[0], page)], on_lost, children)
 
 
-def scene():
-    fields = board_fields()
-    variant_pages = {page: (hide, members) for page, hide, members in groups()}
-    variant_cards = [hidden(slot + "UI") for _, _, members in groups() for slot, _, _, _ in members[1:]]
+def scene(book, switcher):
+    """The scene, with the pages of the show board `book` and the groups of
+    the variant switcher `switcher`."""
+    fields = animal_page_slots(book)
+    variant_pages = {page: (hide, members) for page, hide, members in groups(book, switcher)}
+    variant_cards = [hidden(slot + "UI") for _, _, members in groups(book, switcher) for slot, _, _, _ in members[1:]]
     return {"objects": [
         {"name": HOLDER,
-         "components": [{"class": board, "fields": fields} for board in BOARDS] +
-                       [{"class": SWITCHER, "fields": switcher_fields()}]},
-        hidden("Magic"),
+         "components": [{"class": cls, "fields": fields} for cls in BOARDS] +
+                       [{"class": SWITCHER, "fields": switcher_fields(book, switcher)}]},
+        hidden("Magic", **sparkle_fields()),
         folder("Pages", [anchor(page, content, variant_pages.get(page))
-                         for page, content in animal_book_pages(MODELS)]),
+                         for page, content in animal_book_pages(book)]),
         folder("Canvas", [
-            folder("Cards", [hidden(m + "UI") for m in MODELS]),
+            folder("Cards", [hidden(m + "UI") for m in animal_models(book)]),
             folder("VariantCards", variant_cards),
         ]),
         home_objects(),
     ]}
 
 
-def tour(scene_name):
+def tour(scene_name, book, switcher):
     lines = [f"# Finds and loses every page of the ages 3-to-6 animals book ({scene_name}) in turn,",
              "# then tries every variant button. Losing a page leaves its model on.",
              "# Written by tools/make_age3to6.py; edit the script, not this file.",
              ""]
-    for page, content in animal_book_pages(MODELS):
+    for page, content in animal_book_pages(book):
         model = f"Pages/{page}/{content}"
-        book_wide = page in ("Instructions", "kidscover")
+        book_wide = content not in animal_models(book)
         card = None if book_wide else f"Canvas/Cards/{content}UI"
-        # The instructions page leaves the sparkle effect alone, so it stays
-        # off from the page before.
-        magic = "false" if page == "Instructions" else "true"
+        # A page that leaves the sparkle effect alone (the instructions) finds
+        # it off from the page before.
+        magic = "true" if "Magic" in book.shown(page) else "false"
         lines += [f"found {page}", "frames 1", f"expect active {model} true"]
         if card:
             lines.append(f"expect active {card} true")
@@ -158,7 +160,7 @@ def tour(scene_name):
 
     lines += ["# Variants: each button shows its member alone; losing the page hides",
               "# every member but the first, whose model stays as the button left it.", ""]
-    for page, _, members in groups():
+    for page, _, members in groups(book, switcher):
         for chosen, (_, handler, _, _) in enumerate(members):
             lines += [f"found {page}", "frames 1", f"click Pages/{page}/Variants/{handler}", "frames 1"]
             for j, (_, _, model, card) in enumerate(members):
@@ -173,9 +175,12 @@ def tour(scene_name):
 
 
 def main():
-    content = content_folder(__doc__)
-    written = [write_scene(content, "Age3to6", scene())]
-    written += [write_tour(content, name, tour(name)) for name in SCENES]
+    options = generator_options(__doc__)
+    boards = read_boards(options.arbook, [BOARDS[0], SWITCHER])
+    book, switcher = boards[BOARDS[0]], boards[SWITCHER]
+    content = options.content
+    written = [write_scene(content, "Age3to6", scene(book, switcher))]
+    written += [write_tour(content, name, tour(name, book, switcher)) for name in SCENES]
     print("wrote " + ", ".join(str(path) for path in written))
 
 

@@ -28,73 +28,40 @@ Scene layout:
     Canvas/YLight       the UI's YLight object (hidden), with an Off button
     Sounds/<Item>Sound  the sound objects (hidden), each with a Stop button
 
-Run from anywhere: python3 tools/make_alphabet.py [--content DIR]
+The letters, the boards' slots and handlers and the joker's alternatives
+come from the class registry (`arbook classes --json ActivationController UI
+AnimalsAudion Joker`); this script adds the items and places the objects.
+
+Run from anywhere: python3 tools/make_alphabet.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (button, call, content_folder, folder, hidden, home_objects, page_anchor, tour_text,
-                        write_scene_and_tour)
+from book_parts import (placeholder, sparkle_fields, button, call, folder, generator_options, hidden, home_objects, page_anchor,
+                        read_boards, tour_text, write_scene_and_tour)
 
-# Letter, item, ActivationController show and hide, UI open and close.
-LETTERS = """
-A Astronaut  a ad Activeaaa Daaa
-B Bee        b bd Activebbb Dbbb
-C Crab       c cd Activeccc Dccc
-D Dino       d dd Activeddd Dddd
-E Elephant   e ed ActiveEEE Deee
-F Frog       f fd Activefff Dfff
-G Gorilla    g gd Activeggg Dggg
-H Helicopter h hd Activehhh Dhhh
-I Igloo      i id ActiveIII DIII
-J Joker      j jd ActiveJJJ Djjj
-K Kite       k kd Activekkk Dkkk
-L Lion       l ld ActiveLLL DLLL
-M Moon       m md Activemmm Dmmm
-N Nest       n nd Activennn Dnnn
-O Owl        o od ActiveOOO Dooo
-P Penguin    p pd Activeppp Dppp
-Q Queen      q qd ActiveQQQ DQQQ
-R Rhino      r rd ActiveRRR DRRR
-S Spaceship  s sd ActiveSSS DSSS
-T Turtle     t td ActiveTTT DTTT
-U Umbrella   u ud ActiveUUU DUUU
-V Violin     v vd ActiveVVV DVVV
-W Wolf       w wd ActiveWWW DWWW
-X Xylophone  x xd ActiveXXX DXXX
-Y Yoyo       y yd ActiveYYY DYYY
-Z Zebra      z zd ActiveZZZ DZZZ
-"""
+BOARDS = ("ActivationController", "UI", "AnimalsAudion", "Joker")
 
-# AnimalsAudion: letter, slot, on, off. The slot of the violin is spelled
-# Voilin, and its handlers say violin.
-SOUNDS = """
-A Astronaut  astronautSoundA astronautSoundD
-B Bee        beeSoundA beeSoundD
-C Crab       crabSoundA crabSoundD
-D Dino       dinoSoundA dinoSoundD
-E Elephant   elephantSoundA elephantSoundD
-F Frog       frogSoundA frogSoundD
-G Gorilla    gorillaSoundA gorillaSoundD
-H Helicopter helicopSoundA helicopSoundD
-P Penguin    penguinSoundA penguinSoundD
-R Rhino      rhinoSoundA rhinoSoundD
-T Turtle     turtleSoundA turtleSoundD
-V Voilin     violinSoundA violinSoundD
-W Wolf       wolfSoundA wolfSoundD
-Z Zebra      zebraSoundA zebraSoundD
-J Joker      JokerSoundA JokerSoundD
-S Spaceship  SpaceshipSoundA SpaceshipSoundD
-"""
+# The item on each letter's page.
+ITEMS = {
+    "A": "Astronaut", "B": "Bee", "C": "Crab", "D": "Dino", "E": "Elephant", "F": "Frog", "G": "Gorilla",
+    "H": "Helicopter", "I": "Igloo", "J": "Joker", "K": "Kite", "L": "Lion", "M": "Moon", "N": "Nest",
+    "O": "Owl", "P": "Penguin", "Q": "Queen", "R": "Rhino", "S": "Spaceship", "T": "Turtle", "U": "Umbrella",
+    "V": "Violin", "W": "Wolf", "X": "Xylophone", "Y": "Yoyo", "Z": "Zebra",
+}
 
-# Joker: slot, handler, object name. Walk is the one shown at the start.
-JOKER = [("walk", "Walk"), ("hiphop", "HipHop"), ("flair", "Flair"), ("bk1", "BK1"), ("bk2", "BK2")]
+# AnimalsAudion's slots are named after the items, but for the violin's,
+# which is spelled Voilin.
+SOUND_SLOT = {"Violin": "Voilin"}
 
+# Where Gorilla holds its object (Gorilla::kPosition and kLocalScale), for the
+# tour's expectations.
 GORILLA_POSITION = (0.076989, -0.143, -0.375)
 GORILLA_SCALE = (2.067881, 2.06788, 2.06788)
 
 
 class Letter:
-    def __init__(self, row):
-        self.slot, self.item, self.show, self.hide, self.open, self.close = row.split()
+    def __init__(self, slot, show, hide, panel):
+        self.slot, self.item, self.show, self.hide = slot, ITEMS[slot], show, hide
+        self.open, self.close = panel
         self.sound = None  # (slot, on, off) when the item has a sound object
 
     @property
@@ -110,17 +77,34 @@ class Letter:
         return f"Sounds/{self.item}Sound"
 
 
-def letters():
-    out = [Letter(row) for row in LETTERS.strip().splitlines()]
-    by_slot = {letter.slot: letter for letter in out}
-    for row in SOUNDS.strip().splitlines():
-        slot, sound, on, off = row.split()
-        by_slot[slot].sound = (sound, on, off)
-    assert len(out) == 26 and sum(1 for x in out if x.sound) == 16
-    return out
+def on_off_pairs(board):
+    """{slot: (on handler, off handler)} for a board whose handlers come in
+    pairs that switch one slot on, then off."""
+    names = list(board.handlers)
+    pairs = {}
+    for on, off in zip(names[::2], names[1::2]):
+        slot = board.shown(on)[0]
+        assert board.written(off)[0] == slot, (board.name, on, off)
+        pairs[slot] = (on, off)
+    return pairs
 
 
-def letter_content(letter):
+class Book:
+    """The alphabet book's boards as the class registry describes them."""
+
+    def __init__(self, boards):
+        controller, ui, audion, joker = (boards[name] for name in BOARDS)
+        self.panels = on_off_pairs(ui)              # the UI's slots: letters, joker, YLight
+        self.sounds = on_off_pairs(audion)          # in AnimalsAudion's slot order
+        self.joker = [(joker.shown(h)[0], h) for h in joker.handlers]  # (slot, handler)
+        self.letters = [Letter(slot, show, hide, self.panels[slot])
+                        for slot, (show, hide) in on_off_pairs(controller).items()]
+        by_item = {SOUND_SLOT.get(x.item, x.item): x for x in self.letters}
+        for slot, (on, off) in self.sounds.items():
+            by_item[slot].sound = (slot, on, off)
+
+
+def letter_content(book, letter):
     children = [button("Info", call("Boards", "UI", letter.open))]
     extra = {}
     if letter.sound:
@@ -128,36 +112,38 @@ def letter_content(letter):
     if letter.slot == "G":
         extra["components"] = [{"class": "Gorilla"}]
     if letter.slot == "J":
-        joker_fields = {slot: f"Pages/J/Joker/{handler}" for slot, handler in JOKER}
+        joker_fields = {slot: f"Pages/J/Joker/{handler}" for slot, handler in book.joker}
         extra["components"] = [{"class": "Joker", "fields": joker_fields}]
-        children.append(button("Moves", call("Boards", "UI", "AJoker")))
-        for i, (_, handler) in enumerate(JOKER):
+        children.append(button("Moves", call("Boards", "UI", book.panels["joker"][0])))
+        for i, (_, handler) in enumerate(book.joker):
             children.append({"name": handler} if i == 0 else hidden(handler))
     if letter.slot == "Y":
-        children.append(button("Light", call("Boards", "UI", "ALightY")))
-    return hidden(letter.item, **extra, children=children)
+        children.append(button("Light", call("Boards", "UI", book.panels["YLight"][0])))
+    look = placeholder(letter.item, "item", 0.5)
+    extra["components"] = extra.get("components", []) + look["components"]
+    return hidden(letter.item, **extra, children=children + look["children"])
 
 
-def anchor(letter):
+def anchor(book, letter):
     lost = [call("Boards", "ActivationController", letter.hide), call("Boards", "UI", letter.close)]
     if letter.sound:
         lost.append(call("Boards", "AnimalsAudion", letter.sound[2]))
     if letter.slot == "J":
-        lost.append(call("Boards", "UI", "DJoker"))
+        lost.append(call("Boards", "UI", book.panels["joker"][1]))
     if letter.slot == "Y":
-        lost.append(call("Boards", "UI", "DLightY"))
+        lost.append(call("Boards", "UI", book.panels["YLight"][1]))
     return page_anchor(letter.slot, [call("Boards", "ActivationController", letter.show)], lost,
-                       [letter_content(letter)], size=0.2)
+                       [letter_content(book, letter)], size=0.2)
 
 
 def boards(book):
-    controller = {x.slot: x.content for x in book}
+    controller = {x.slot: x.content for x in book.letters}
     controller["Spark"] = "Spark"
     ui = {"joker": "Canvas/JokerMenu", "YLight": "Canvas/YLight"}
-    ui.update({x.slot: x.panel for x in book})
-    audion = {x.sound[0]: x.sound_object for x in book if x.sound}
+    ui.update({x.slot: x.panel for x in book.letters})
+    sound_objects = {x.sound[0]: x.sound_object for x in book.letters if x.sound}
     # AnimalsAudion's slots in its own order, not the letters'.
-    audion = {row.split()[1]: audion[row.split()[1]] for row in SOUNDS.strip().splitlines()}
+    audion = {slot: sound_objects[slot] for slot in book.sounds}
     return {"name": "Boards", "components": [
         {"class": "ActivationController", "fields": controller},
         {"class": "UI", "fields": ui},
@@ -165,23 +151,23 @@ def boards(book):
     ]}
 
 
-def scene():
-    book = letters()
-    joker_menu = [button(handler, call("Pages/J/Joker", "Joker", handler)) for _, handler in JOKER]
-    joker_menu.append(button("Close", call("Boards", "UI", "DJoker")))
+def scene(book):
+    joker_menu = [button(handler, call("Pages/J/Joker", "Joker", handler)) for _, handler in book.joker]
+    joker_menu.append(button("Close", call("Boards", "UI", book.panels["joker"][1])))
     return {"objects": [
         boards(book),
-        hidden("Spark"),
-        folder("Pages", [anchor(x) for x in book]),
+        hidden("Spark", **sparkle_fields()),
+        folder("Pages", [anchor(book, x) for x in book.letters]),
         folder("Canvas", [
             folder("Panels", [
-                hidden(f"{x.slot}Panel", children=[button("Close", call("Boards", "UI", x.close))]) for x in book]),
+                hidden(f"{x.slot}Panel", children=[button("Close", call("Boards", "UI", x.close))])
+                for x in book.letters]),
             hidden("JokerMenu", children=joker_menu),
-            hidden("YLight", children=[button("Off", call("Boards", "UI", "DLightY"))]),
+            hidden("YLight", children=[button("Off", call("Boards", "UI", book.panels["YLight"][1]))]),
         ]),
         folder("Sounds", [
             hidden(f"{x.item}Sound", children=[button("Stop", call("Boards", "AnimalsAudion", x.sound[2]))])
-            for x in book if x.sound]),
+            for x in book.letters if x.sound]),
         home_objects(),
     ]}
 
@@ -190,13 +176,12 @@ def vec(v):
     return " ".join(f"{c:g}" for c in v)
 
 
-def tour():
-    book = letters()
+def tour(book):
     lines = ["# Finds every page of the alphabet book in turn, opens and closes its",
              "# panel, plays its sound, and loses it again.",
              "# Written by tools/make_alphabet.py; edit the script, not this file.",
              ""]
-    for x in book:
+    for x in book.letters:
         lines += [f"found {x.slot}", "frames 1",
                   f"expect active {x.content} true", "expect active Spark true",
                   f"click {x.content}/Info", "frames 1",
@@ -240,10 +225,10 @@ def tour():
     lines += ["# The joker's menu shows one alternative at a time."]
     lines += ["found J", "frames 1", "expect active Pages/J/Joker/Walk true",
               "click Pages/J/Joker/Moves", "frames 1", "expect active Canvas/JokerMenu true"]
-    for _, handler in JOKER[1:] + JOKER[:1]:
+    for _, handler in book.joker[1:] + book.joker[:1]:
         lines += [f"click Canvas/JokerMenu/{handler}", "frames 1"]
         lines += [f"expect active Pages/J/Joker/{other} {'true' if other == handler else 'false'}"
-                  for _, other in JOKER]
+                  for _, other in book.joker]
     lines += ["click Canvas/JokerMenu/Close", "frames 1", "expect active Canvas/JokerMenu false",
               "lost J", "frames 1", ""]
 
@@ -258,7 +243,9 @@ def tour():
 
 
 def main():
-    write_scene_and_tour(content_folder(__doc__), "AlphabetLeafwise", scene(), tour())
+    options = generator_options(__doc__)
+    book = Book(read_boards(options.arbook, BOARDS))
+    write_scene_and_tour(options.content, "AlphabetLeafwise", scene(book), tour(book))
 
 
 if __name__ == "__main__":

@@ -26,42 +26,18 @@ Scene layout:
                         the model of the same name
     Canvas/SoundControls/<Sound>    sound controls, shared ones once (hidden)
 
-Run from anywhere: python3 tools/make_leafwise.py [--content DIR]
+The pages, the slots and what each page shows come from the class registry
+(`arbook classes --json Activation`); this script only places the objects.
+
+Run from anywhere: python3 tools/make_leafwise.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (FIRST_EDITION_ANIMALS, animal_book_pages, animal_handler, animal_page_slots,
-                        button_component, call, content_folder, folder, hidden, home_objects, page_anchor,
-                        tour_text, write_scene_and_tour)
-
-MODELS = FIRST_EDITION_ANIMALS
-
-SOUNDS = """
-ElephantSound BatSound BearSound CamelSound CatSound CrocodileSound DogSound LeopardSound LionSound
-PenguinSound PigSound RhinocerosSound TigerSound WhaleSound WolfSound ZebraSound CattleSound CowSound
-GoatSound SheepSound RatSound ChickSound ChickenSound HorseSound GiraffeSound DeerSound LionessSound
-BeagleSound ButterflySound CelticWolfhoundSound CrabSound FrogSound CaneCorsoSound IbexSound SharkSound
-SwanGooseSound TucanoBirdSound BoxTurtleSound ViperSound WildBoarSound WildRabbitSound
-""".split()
-
-WITHOUT_RESET = {"Butterfly", "Viper"}
+from book_parts import (placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button_component, call, folder,
+                        generator_options, hidden, home_objects, page_anchor, read_boards, tour_text,
+                        write_scene_and_tour)
 
 HOLDER = "Switchboards"
 BOARDS = ("Activation", "DeActivation")
-
-
-def resets():
-    return ["Reset" + m for m in MODELS if m not in WITHOUT_RESET]
-
-
-def slot_paths():
-    """Every switchboard slot with the path of its object, in declaration order."""
-    paths = animal_page_slots(MODELS)
-    for r in resets():
-        paths[r] = f"Canvas/ResetButtons/{r}"
-    for s in SOUNDS:
-        paths[s] = f"Canvas/SoundControls/{s}"
-    assert len(paths) == 219, len(paths)
-    return paths
 
 
 # Models stand on their page, a tenth of the page's size; the hit box covers
@@ -72,57 +48,63 @@ MODEL_HIT_BOX = {"center": [0, 0.5, 0], "size": [1, 1, 1]}
 
 def model(name):
     return hidden(name, scale=MODEL_SCALE, components=[
-        {"class": "MeshView", "fields": {"mesh": name}},
+        {"class": "MeshView", "fields": {"mesh": name, "label": name}},
         {"class": "HitBox", "fields": MODEL_HIT_BOX},
         {"class": "onClickForScaling"},
         {"class": "rotateController"},
         {"class": "ResetCSharp"},
-    ])
+    ], children=placeholder(name, "animal")["children"])
 
 
-def anchor(page, content):
-    child = model(content) if content in MODELS else hidden(content)
+def anchor(board, page, content):
+    child = model(content) if content in animal_models(board) else hidden(content)
     return page_anchor(page, [call(HOLDER, BOARDS[0], page)], [call(HOLDER, BOARDS[1], page)], [child],
                        cls="SmoothedPageAnchor")
 
 
-def reset_button(reset):
-    m = reset[len("Reset"):]
-    on_click = call(f"Pages/{animal_handler(m)}/{m}", "ResetCSharp", "OnReset")
+def reset_button(fields, reset):
+    """Reset button `reset`: a click puts back the model of the same name."""
+    on_click = call(fields[reset[len("Reset"):]], "ResetCSharp", "OnReset")
     return hidden(reset, components=[button_component(on_click)])
 
 
-def scene():
-    fields = slot_paths()
+def scene(board):
+    """The scene, with the slots and pages the show board `board` lists."""
+    fields = animal_page_slots(board)
+    # The canvas objects, by folder, in slot order.
+    canvas = {}
+    for slot, path in fields.items():
+        if path.startswith("Canvas/"):
+            canvas.setdefault(path.split("/")[1], []).append(slot)
     return {"objects": [
         {"name": "Camera", "components": [{"class": "ViewCamera", "fields": {
             "verticalFieldOfView": 60, "screenWidth": 1080, "screenHeight": 1920}}]},
         {"name": "Interaction", "components": [{"class": "CSharpscaling"}]},
         {"name": HOLDER,
-         "components": [{"class": board, "fields": fields} for board in BOARDS]},
-        hidden("Magic"),
+         "components": [{"class": cls, "fields": fields} for cls in BOARDS]},
+        hidden("Magic", **sparkle_fields()),
         folder("Decor", [{"name": "Pinwheel", "position": [0, 0.3, 1.5], "scale": [0.05, 0.05, 0.05],
                           "components": [{"class": "MeshView", "fields": {"mesh": "Pinwheel"}},
                                          {"class": "Rotation", "fields": {"speed": 2}}]}]),
-        folder("Pages", [anchor(page, content) for page, content in animal_book_pages(MODELS)]),
+        folder("Pages", [anchor(board, page, content) for page, content in animal_book_pages(board)]),
         folder("Canvas", [
-            folder("Cards", [hidden(m + "UI") for m in MODELS]),
-            folder("ResetButtons", [reset_button(r) for r in resets()]),
-            folder("SoundControls", [hidden(s) for s in SOUNDS]),
+            folder("Cards", [hidden(card) for card in canvas["Cards"]]),
+            folder("ResetButtons", [reset_button(fields, reset) for reset in canvas["ResetButtons"]]),
+            folder("SoundControls", [hidden(sound) for sound in canvas["SoundControls"]]),
         ]),
         home_objects(),
     ]}
 
 
-def tour():
+def tour(board):
     lines = ["# Finds and loses every page of the first-edition animals book in turn.",
              "# Written by tools/make_leafwise.py; edit the script, not this file.",
              ""]
-    for page, content in animal_book_pages(MODELS):
+    for page, content in animal_book_pages(board):
         path = f"Pages/{page}/{content}"
-        # The instructions page leaves the sparkle effect alone, so it stays
-        # off from the page before.
-        magic = "false" if page == "Instructions" else "true"
+        # A page that leaves the sparkle effect alone (the instructions) finds
+        # it off from the page before.
+        magic = "true" if "Magic" in board.shown(page) else "false"
         lines += [f"found {page}", "frames 1",
                   f"expect active {path} true", f"expect active Magic {magic}",
                   f"lost {page}", "frames 1",
@@ -132,7 +114,9 @@ def tour():
 
 
 def main():
-    write_scene_and_tour(content_folder(__doc__), "Leafwise", scene(), tour())
+    options = generator_options(__doc__)
+    board = read_boards(options.arbook, [BOARDS[0]])[BOARDS[0]]
+    write_scene_and_tour(options.content, "Leafwise", scene(board), tour(board))
 
 
 if __name__ == "__main__":

@@ -18,33 +18,21 @@ Scene layout (the same for both books; BOARD is FruitsAD or VeggiesAD):
     Pages/<Model>/<Model>      the item's model (hidden)
     Pages/<Model>/<Model>Talk  the item's talk object (hidden)
 
-Run from anywhere: python3 tools/make_produce.py [--content DIR]
+The pages (each item's model slot and handlers) come from the class registry
+(`arbook classes --json FruitsAD VeggiesAD`); this script places the objects.
+
+Run from anywhere: python3 tools/make_produce.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (call, content_folder, folder, hidden, home_objects, page_anchor, tour_text,
-                        write_scene_and_tour)
-
-# Model slot and handler stem, in page order. The talk slot is the model slot
-# followed by "Talk"; the handlers are the stem followed by A (show) and D
-# (hide). Only the blackcurrant's stem differs from its slot.
-FRUITS = """
-BlackCurrant:Blackcurrant Blueberry Cherry Coconut Apricot Kiwi Watermelon Plum Mango Avocado
-Orange Pomegranate Grapes Pineapple Grapefruit Papya Peach Apple Strawberry Banana Pear Raspberry
-Guava Dates DragonFruit Lychee Fig PassionFruit
-"""
-
-VEGGIES = """
-Artichoke Beetroot BitterMelon Broccoli Cabbage Capsicum Carrot Cauliflower Celery ChiliPepper
-Corn Cucumber Eggplant Fennel Garlic Ginger LadyFinger Leek Mushroom Onion Parsnip Potato Pumpkin
-Radicchio Radish SweetPotato Tomato Turnip Zucchini
-"""
+from book_parts import (placeholder, sparkle_fields, call, folder, generator_options, hidden, home_objects, page_anchor, read_boards,
+                        tour_text, write_scene_and_tour)
 
 
 class Book:
-    def __init__(self, scene, board, items, boy, motion, checks, pair):
+    def __init__(self, scene, board, boy, motion, checks, pair):
         self.scene = scene      # catalogue name, also the file stem
         self.board = board      # switchboard class
-        self.items = [tuple(w.split(":")) if ":" in w else (w, w) for w in items.split()]
+        self.items = []         # (model slot, handler stem), in page order: see read_items
         self.boy = boy          # the character's authored pose
         self.motion = motion    # the TransformExtend's tuning
         self.checks = checks    # (frames to run, [expectations]) after the first page is found
@@ -59,7 +47,7 @@ class Book:
 # frame 90 and rests until frame 120. The walk (0.15 at 0.15 per second) ends
 # in frame 60, the growth (0.4 at 0.8 per second) by frame 31.
 FRUITS_BOOK = Book(
-    scene="Fruits", board="FruitsAD", items=FRUITS,
+    scene="Fruits", board="FruitsAD",
     boy={"position": [-0.3, 0, 0.2], "scale": [0.6, 0.6, 0.6]},
     motion={
         "positionTarget": [-0.15, 0, 0.2], "rotationTarget": [0, 20, 0], "scaleTarget": [1, 1, 1],
@@ -82,7 +70,7 @@ FRUITS_BOOK = Book(
 # 45, is back down in frame 75 and rests until frame 90. The turn (30 degrees
 # at 60 per second) ends in frame 30, the growth by frame 31.
 VEGGIES_BOOK = Book(
-    scene="Veggies", board="VeggiesAD", items=VEGGIES,
+    scene="Veggies", board="VeggiesAD",
     boy={"position": [0.3, 0, 0.2], "rotation": [0, 330, 0], "scale": [0.6, 0.6, 0.6]},
     motion={
         "positionTarget": [0.3, 0.05, 0.2], "rotationTarget": [0, 0, 0], "scaleTarget": [1, 1, 1],
@@ -101,9 +89,21 @@ BOOKS = (FRUITS_BOOK, VEGGIES_BOOK)
 HOLDER = "Boards"  # the object that carries the board
 
 
+def read_items(board):
+    """(model slot, handler stem) for every page of a produce board, in page
+    order: the handlers come in pairs, the stem followed by A (show, which
+    shows the model first) and D (hide)."""
+    names = list(board.handlers)
+    items = []
+    for show, hide in zip(names[::2], names[1::2]):
+        assert show.endswith("A") and hide == show[:-1] + "D", (board.name, show, hide)
+        items.append((board.shown(show)[0], show[:-1]))
+    return items
+
+
 def anchor(book, model, stem):
     return page_anchor(model, [call(HOLDER, book.board, stem + "A")], [call(HOLDER, book.board, stem + "D")],
-                       [hidden(model), hidden(model + "Talk")], size=0.2)
+                       [hidden(model, **placeholder(model, "produce", 0.5)), hidden(model + "Talk")], size=0.2)
 
 
 def slot_paths(book):
@@ -121,7 +121,7 @@ def scene(book):
     boy = hidden("Boy", **book.boy, components=[{"class": "TransformExtend", "fields": book.motion}])
     return {"objects": [
         {"name": HOLDER, "components": [{"class": book.board, "fields": slot_paths(book)}]},
-        hidden("Magic"),
+        hidden("Magic", **sparkle_fields()),
         boy,
         folder("Pages", [anchor(book, model, stem) for model, stem in book.items]),
         home_objects(),
@@ -169,11 +169,12 @@ def tour(book):
 
 
 def main():
-    content = content_folder(__doc__)
+    options = generator_options(__doc__)
+    boards = read_boards(options.arbook, [book.board for book in BOOKS])
     for book in BOOKS:
-        write_scene_and_tour(content, book.scene, scene(book), tour(book))
+        book.items = read_items(boards[book.board])
+        write_scene_and_tour(options.content, book.scene, scene(book), tour(book))
 
 
 if __name__ == "__main__":
-    assert len(FRUITS_BOOK.items) == 28 and len(VEGGIES_BOOK.items) == 29
     main()

@@ -20,6 +20,8 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   // One line per subcommand; each lives in its own file.
   std::vector<Command> commands;
   commands.push_back(addRunCommand(app));
+  commands.push_back(addPlayCommand(app));
+  commands.push_back(addClassesCommand(app));
 
   try {
     app.parse(argc, argv);

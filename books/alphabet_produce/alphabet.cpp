@@ -1,77 +1,91 @@
 #include "books/alphabet_produce/alphabet.hpp"
 
-#include "books/animals/switchboard.hpp"
+#include <cstddef>
+
+#include "platform/components/switchboard.hpp"
 
 namespace arbook::alphabet {
 
 namespace {
 
-const SlotTable<ActivationController>& letterSlots() {
-  static const SlotTable<ActivationController> table({
-#define ARBOOK_ENTRY(Slot, show, hide, open, close) {#Slot, &ActivationController::Slot},
-      ARBOOK_ALPHABET_LETTERS(ARBOOK_ENTRY)
+// ---------------------------------------------------------------- ActivationController
+
+// Every letter: its content, then the shared sparkle effect.
+enum class Letter : std::size_t {
+#define ARBOOK_ENUM(Slot, show, hide, open, close) show, hide,
+  ARBOOK_ALPHABET_LETTERS(ARBOOK_ENUM)
+#undef ARBOOK_ENUM
+};
+
+const platform::Switchboard<ActivationController>& letterBoard() {
+  using B = ActivationController;
+  static const platform::Switchboard<B> board(
+      platform::SlotTable<B>({
+#define ARBOOK_ENTRY(Slot, show, hide, open, close) {#Slot, &B::Slot},
+          ARBOOK_ALPHABET_LETTERS(ARBOOK_ENTRY)
 #undef ARBOOK_ENTRY
-          {"Spark", &ActivationController::Spark},
-  });
-  return table;
+              {"Spark", &B::Spark},
+      }),
+      {
+#define ARBOOK_ENTRY(Slot, show, hide, open, close) \
+  {#show, &B::show, "+" #Slot " +Spark"}, {#hide, &B::hide, "-" #Slot " -Spark"},
+          ARBOOK_ALPHABET_LETTERS(ARBOOK_ENTRY)
+#undef ARBOOK_ENTRY
+      });
+  return board;
 }
 
-const SlotTable<UI>& panelSlots() {
-  static const SlotTable<UI> table({{"joker", &UI::joker},
-                                    {"YLight", &UI::YLight},
-#define ARBOOK_ENTRY(Slot, show, hide, open, close) {#Slot, &UI::Slot},
-                                    ARBOOK_ALPHABET_LETTERS(ARBOOK_ENTRY)
+// ---------------------------------------------------------------- UI
+
+// Every panel handler: its one object, nothing else. The letter panels come
+// first, then the two further objects.
+enum class Panel : std::size_t {
+#define ARBOOK_ENUM(Slot, open, close) open, close,
+#define ARBOOK_LETTER_ENUM(Slot, show, hide, open, close) ARBOOK_ENUM(Slot, open, close)
+  ARBOOK_ALPHABET_LETTERS(ARBOOK_LETTER_ENUM) ARBOOK_ALPHABET_UI_EXTRAS(ARBOOK_ENUM)
+#undef ARBOOK_LETTER_ENUM
+#undef ARBOOK_ENUM
+};
+
+const platform::Switchboard<UI>& panelBoard() {
+  using B = UI;
+  static const platform::Switchboard<B> board(
+      platform::SlotTable<B>({
+          {"joker", &B::joker},
+          {"YLight", &B::YLight},
+#define ARBOOK_ENTRY(Slot, show, hide, open, close) {#Slot, &B::Slot},
+          ARBOOK_ALPHABET_LETTERS(ARBOOK_ENTRY)
 #undef ARBOOK_ENTRY
-  });
-  return table;
+      }),
+      {
+#define ARBOOK_ENTRY(Slot, open, close) {#open, &B::open, "+" #Slot}, {#close, &B::close, "-" #Slot},
+#define ARBOOK_LETTER_ENTRY(Slot, show, hide, open, close) ARBOOK_ENTRY(Slot, open, close)
+          ARBOOK_ALPHABET_LETTERS(ARBOOK_LETTER_ENTRY) ARBOOK_ALPHABET_UI_EXTRAS(ARBOOK_ENTRY)
+#undef ARBOOK_LETTER_ENTRY
+#undef ARBOOK_ENTRY
+      });
+  return board;
 }
 
 }  // namespace
 
-// ---------------------------------------------------------------- ActivationController
+void ActivationController::bind(platform::ClassBuilder<ActivationController>& b) { letterBoard().bind(b); }
 
-void ActivationController::bind(platform::ClassBuilder<ActivationController>& b) {
-  letterSlots().bind(b);
-#define ARBOOK_BIND(Slot, show, hide, open, close) \
-  b.handler(#show, &ActivationController::show);   \
-  b.handler(#hide, &ActivationController::hide);
-  ARBOOK_ALPHABET_LETTERS(ARBOOK_BIND)
-#undef ARBOOK_BIND
-}
-
-// Every letter: its content, then the shared sparkle effect.
-#define ARBOOK_DEFINE(Slot, show, hide, open, close)                       \
-  void ActivationController::show() { writeSlots({&Slot, &Spark}, true); } \
-  void ActivationController::hide() { writeSlots({&Slot, &Spark}, false); }
+#define ARBOOK_DEFINE(Slot, show, hide, open, close)                              \
+  void ActivationController::show() { letterBoard().run(*this, Letter::show); } \
+  void ActivationController::hide() { letterBoard().run(*this, Letter::hide); }
 ARBOOK_ALPHABET_LETTERS(ARBOOK_DEFINE)
 #undef ARBOOK_DEFINE
 
-// ---------------------------------------------------------------- UI
+void UI::bind(platform::ClassBuilder<UI>& b) { panelBoard().bind(b); }
 
-// The letter panels and the two further objects take the same handlers; the
-// letter rows pass on their panel columns.
-#define ARBOOK_PANEL_BIND(Slot, open, close) \
-  b.handler(#open, &UI::open);               \
-  b.handler(#close, &UI::close);
-#define ARBOOK_LETTER_PANEL_BIND(Slot, show, hide, open, close) ARBOOK_PANEL_BIND(Slot, open, close)
-
-void UI::bind(platform::ClassBuilder<UI>& b) {
-  panelSlots().bind(b);
-  ARBOOK_ALPHABET_LETTERS(ARBOOK_LETTER_PANEL_BIND)
-  ARBOOK_ALPHABET_UI_EXTRAS(ARBOOK_PANEL_BIND)
-}
-
-#undef ARBOOK_LETTER_PANEL_BIND
-#undef ARBOOK_PANEL_BIND
-
-// Every panel handler: its one object, nothing else.
-#define ARBOOK_PANEL_DEFINE(Slot, open, close)   \
-  void UI::open() { writeSlots({&Slot}, true); } \
-  void UI::close() { writeSlots({&Slot}, false); }
-#define ARBOOK_LETTER_PANEL_DEFINE(Slot, show, hide, open, close) ARBOOK_PANEL_DEFINE(Slot, open, close)
-ARBOOK_ALPHABET_LETTERS(ARBOOK_LETTER_PANEL_DEFINE)
-ARBOOK_ALPHABET_UI_EXTRAS(ARBOOK_PANEL_DEFINE)
-#undef ARBOOK_LETTER_PANEL_DEFINE
-#undef ARBOOK_PANEL_DEFINE
+#define ARBOOK_DEFINE(Slot, open, close)                            \
+  void UI::open() { panelBoard().run(*this, Panel::open); } \
+  void UI::close() { panelBoard().run(*this, Panel::close); }
+#define ARBOOK_LETTER_DEFINE(Slot, show, hide, open, close) ARBOOK_DEFINE(Slot, open, close)
+ARBOOK_ALPHABET_LETTERS(ARBOOK_LETTER_DEFINE)
+ARBOOK_ALPHABET_UI_EXTRAS(ARBOOK_DEFINE)
+#undef ARBOOK_LETTER_DEFINE
+#undef ARBOOK_DEFINE
 
 }  // namespace arbook::alphabet

@@ -1,28 +1,48 @@
 #include "books/alphabet_produce/alphabet_extras.hpp"
 
-#include "books/animals/switchboard.hpp"
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/components/switchboard.hpp"
 
 namespace arbook::alphabet {
 
 // ---------------------------------------------------------------- AnimalsAudion
 
-void AnimalsAudion::bind(platform::ClassBuilder<AnimalsAudion>& b) {
-  static const SlotTable<AnimalsAudion> slots({
-#define ARBOOK_ENTRY(Slot, on, off) {#Slot, &AnimalsAudion::Slot},
-      ARBOOK_ALPHABET_SOUNDS(ARBOOK_ENTRY)
+namespace {
+
+// Every sound handler: its one object, nothing else.
+enum class Sound : std::size_t {
+#define ARBOOK_ENUM(Slot, on, off) on, off,
+  ARBOOK_ALPHABET_SOUNDS(ARBOOK_ENUM)
+#undef ARBOOK_ENUM
+};
+
+const platform::Switchboard<AnimalsAudion>& soundBoard() {
+  using B = AnimalsAudion;
+  static const platform::Switchboard<B> board(
+      platform::SlotTable<B>({
+#define ARBOOK_ENTRY(Slot, on, off) {#Slot, &B::Slot},
+          ARBOOK_ALPHABET_SOUNDS(ARBOOK_ENTRY)
 #undef ARBOOK_ENTRY
-  });
-  slots.bind(b);
-#define ARBOOK_BIND(Slot, on, off)    \
-  b.handler(#on, &AnimalsAudion::on); \
-  b.handler(#off, &AnimalsAudion::off);
-  ARBOOK_ALPHABET_SOUNDS(ARBOOK_BIND)
-#undef ARBOOK_BIND
+      }),
+      {
+#define ARBOOK_ENTRY(Slot, on, off) {#on, &B::on, "+" #Slot}, {#off, &B::off, "-" #Slot},
+          ARBOOK_ALPHABET_SOUNDS(ARBOOK_ENTRY)
+#undef ARBOOK_ENTRY
+      });
+  return board;
 }
 
-#define ARBOOK_DEFINE(Slot, on, off)                      \
-  void AnimalsAudion::on() { writeSlots({&Slot}, true); } \
-  void AnimalsAudion::off() { writeSlots({&Slot}, false); }
+}  // namespace
+
+void AnimalsAudion::bind(platform::ClassBuilder<AnimalsAudion>& b) { soundBoard().bind(b); }
+
+#define ARBOOK_DEFINE(Slot, on, off)                                    \
+  void AnimalsAudion::on() { soundBoard().run(*this, Sound::on); } \
+  void AnimalsAudion::off() { soundBoard().run(*this, Sound::off); }
 ARBOOK_ALPHABET_SOUNDS(ARBOOK_DEFINE)
 #undef ARBOOK_DEFINE
 
@@ -30,37 +50,45 @@ ARBOOK_ALPHABET_SOUNDS(ARBOOK_DEFINE)
 
 namespace {
 
-constexpr platform::ObjectSlot Joker::*kAlternatives[] = {
-#define ARBOOK_ENTRY(Slot, name) &Joker::Slot,
-    ARBOOK_ALPHABET_JOKER(ARBOOK_ENTRY)
-#undef ARBOOK_ENTRY
+enum class Alternative : std::size_t {
+#define ARBOOK_ENUM(Slot, handler) handler,
+  ARBOOK_ALPHABET_JOKER(ARBOOK_ENUM)
+#undef ARBOOK_ENUM
 };
+
+// Every handler writes all five alternatives in slot order, wherever its own
+// stands among them: its own on, the other four off.
+const platform::Switchboard<Joker>& jokerBoard() {
+  using B = Joker;
+  static const platform::Switchboard<B> board = [] {
+    platform::SlotTable<B> slots({
+#define ARBOOK_ENTRY(Slot, handler) {#Slot, &B::Slot},
+        ARBOOK_ALPHABET_JOKER(ARBOOK_ENTRY)
+#undef ARBOOK_ENTRY
+    });
+    std::vector<platform::Switchboard<B>::Handler> handlers{
+#define ARBOOK_ENTRY(Slot, handler) {#handler, &B::handler, {}},
+        ARBOOK_ALPHABET_JOKER(ARBOOK_ENTRY)
+#undef ARBOOK_ENTRY
+    };
+    for (std::size_t chosen = 0; chosen < handlers.size(); ++chosen)
+      for (std::size_t i = 0; i < slots.entries().size(); ++i) {
+        std::string& line = handlers[chosen].steps;
+        if (!line.empty()) line += ' ';
+        line += i == chosen ? '+' : '-';
+        line += slots.entries()[i].name;
+      }
+    return platform::Switchboard<B>(std::move(slots), std::move(handlers));
+  }();
+  return board;
+}
 
 }  // namespace
 
-void Joker::bind(platform::ClassBuilder<Joker>& b) {
-  static const SlotTable<Joker> slots({
-#define ARBOOK_ENTRY(Slot, name) {#Slot, &Joker::Slot},
-      ARBOOK_ALPHABET_JOKER(ARBOOK_ENTRY)
-#undef ARBOOK_ENTRY
-  });
-  slots.bind(b);
-#define ARBOOK_BIND(Slot, name) b.handler(#name, &Joker::name);
-  ARBOOK_ALPHABET_JOKER(ARBOOK_BIND)
-#undef ARBOOK_BIND
-}
+void Joker::bind(platform::ClassBuilder<Joker>& b) { jokerBoard().bind(b); }
 
-// All five in slot order, wherever the chosen one stands among them; an
-// empty slot ends the walk there.
-void Joker::choose(const platform::ObjectSlot& shown) const {
-  for (platform::ObjectSlot Joker::*alternative : kAlternatives) {
-    const platform::ObjectSlot& slot = this->*alternative;
-    slot->setActive(&slot == &shown);
-  }
-}
-
-#define ARBOOK_DEFINE(Slot, name) \
-  void Joker::name() { choose(Slot); }
+#define ARBOOK_DEFINE(Slot, handler) \
+  void Joker::handler() { jokerBoard().run(*this, Alternative::handler); }
 ARBOOK_ALPHABET_JOKER(ARBOOK_DEFINE)
 #undef ARBOOK_DEFINE
 

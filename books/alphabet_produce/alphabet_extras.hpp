@@ -45,9 +45,6 @@ class Joker : public platform::Component {
 #define ARBOOK_JOKER_HANDLER(Slot, handler) void handler();
   ARBOOK_ALPHABET_JOKER(ARBOOK_JOKER_HANDLER)
 #undef ARBOOK_JOKER_HANDLER
-
- private:
-  void choose(const platform::ObjectSlot& shown) const;
 };
 
 class Gorilla : public platform::Component {

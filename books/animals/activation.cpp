@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "books/animals/page_boards.hpp"
-#include "books/animals/switchboard.hpp"
+#include "platform/components/switchboard.hpp"
 
 namespace arbook::animals {
 
@@ -123,11 +123,13 @@ const std::array<std::vector<std::string>, kAnimalCount>& animalWriteNames() {
 
 // Activation switches its pages' objects on, DeActivation off.
 template <class Board>
-const Switchboard<Board>& board() {
-  static const Switchboard<Board> table =
-      pageBoard(SlotTable<Board>({ARBOOK_ANIMALS_BOOK_SLOTS(ARBOOK_SWITCHBOARD_SLOT)}),
-                {ARBOOK_ANIMALS_BOOK_HANDLERS(ARBOOK_SWITCHBOARD_HANDLER)}, std::is_same_v<Board, Activation>,
-                [](std::size_t animal) -> const auto& { return animalWriteNames()[animal]; });
+const platform::Switchboard<Board>& board() {
+  static const platform::Switchboard<Board> table = [] {
+    constexpr bool shows = std::is_same_v<Board, Activation>;
+    return pageBoard(platform::SlotTable<Board>({ARBOOK_ANIMALS_BOOK_SLOTS(ARBOOK_SWITCHBOARD_SLOT)}),
+                     {ARBOOK_ANIMALS_BOOK_HANDLERS(ARBOOK_PAGE_HANDLER_ENTRY)}, shows,
+                     [](std::size_t animal) { return platform::switchLine(shows, animalWriteNames()[animal]); });
+  }();
   return table;
 }
 

@@ -6,9 +6,10 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "books/animals/page_boards.hpp"
-#include "books/animals/switchboard.hpp"
+#include "platform/components/switchboard.hpp"
 
 namespace arbook::animals {
 
@@ -28,39 +29,27 @@ static_assert(kBookPageCount + std::size(kAnimalModels) == static_cast<std::size
 
 // ---------------------------------------------------------------- the rule
 
-// What an animal page writes on one side of the book, "{model}" standing for
-// the animal's model slot. The show side switches the model, the card and the
-// sparkle effect on; the hide side switches the card and the sparkle effect
-// off and leaves the model alone.
-struct Side {
-  bool value;
-  std::string_view animalWrites;
-};
-constexpr Side kShow{true, "{model} {model}UI Magic"};
-constexpr Side kHide{false, "{model}UI Magic"};
-
+// The step line of an animal page on each side of the book, "{model}"
+// standing for the animal's model slot. The show side switches the model, the
+// card and the sparkle effect on; the hide side switches the card and the
+// sparkle effect off and leaves the model alone.
 template <class Board>
-constexpr const Side& sideOf();
+constexpr std::string_view kAnimalSteps = "";
 template <>
-constexpr const Side& sideOf<ActivationAge3to6>() {
-  return kShow;
-}
+constexpr std::string_view kAnimalSteps<ActivationAge3to6> = "+{model} +{model}UI +Magic";
 template <>
-constexpr const Side& sideOf<DeActivationAge3to6>() {
-  return kHide;
-}
+constexpr std::string_view kAnimalSteps<DeActivationAge3to6> = "-{model}UI -Magic";
 
 // ---------------------------------------------------------------- per board
 
 template <class Board>
-const Switchboard<Board>& board() {
-  static const Switchboard<Board> table = [] {
-    const Side& side = sideOf<Board>();
-    return pageBoard(SlotTable<Board>({ARBOOK_AGE3TO6_SLOTS(ARBOOK_SWITCHBOARD_SLOT)}),
-                     {ARBOOK_AGE3TO6_HANDLERS(ARBOOK_SWITCHBOARD_HANDLER)}, side.value, [&side](std::size_t animal) {
-                       return fmt::format(fmt::runtime(side.animalWrites), fmt::arg("model", kAnimalModels[animal]));
-                     });
-  }();
+const platform::Switchboard<Board>& board() {
+  static const platform::Switchboard<Board> table =
+      pageBoard(platform::SlotTable<Board>({ARBOOK_AGE3TO6_SLOTS(ARBOOK_SWITCHBOARD_SLOT)}),
+                {ARBOOK_AGE3TO6_HANDLERS(ARBOOK_PAGE_HANDLER_ENTRY)}, std::is_same_v<Board, ActivationAge3to6>,
+                [](std::size_t animal) {
+                  return fmt::format(fmt::runtime(kAnimalSteps<Board>), fmt::arg("model", kAnimalModels[animal]));
+                });
   return table;
 }
 

@@ -1,26 +1,48 @@
 #include "books/animals/fixtures.hpp"
 
-#include "books/animals/switchboard.hpp"
+#include "platform/components/switchboard.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace arbook::animals {
 
 // ---------------------------------------------------------------- ADTesting
 
+namespace {
+
+// The six slots, and what showing and hiding them does: all six in slot
+// order. The two are steps of the routine, not handlers the scene data binds.
+const platform::SlotTable<ADTesting>& slots() {
+  using B = ADTesting;
+  static const platform::SlotTable<B> table({{"Elephant", &B::Elephant},
+                                             {"Bat", &B::Bat},
+                                             {"Beagle", &B::Beagle},
+                                             {"Camel", &B::Camel},
+                                             {"CaneCorso", &B::CaneCorso},
+                                             {"CapeBufflo", &B::CapeBufflo}});
+  return table;
+}
+const platform::Steps<ADTesting>& showSteps() {
+  static const auto steps = slots().steps("+Elephant +Bat +Beagle +Camel +CaneCorso +CapeBufflo");
+  return steps;
+}
+const platform::Steps<ADTesting>& hideSteps() {
+  static const auto steps = slots().steps("-Elephant -Bat -Beagle -Camel -CaneCorso -CapeBufflo");
+  return steps;
+}
+
+}  // namespace
+
 void ADTesting::bind(platform::ClassBuilder<ADTesting>& b) {
-  b.field("Elephant", &ADTesting::Elephant)
-      .field("Bat", &ADTesting::Bat)
-      .field("Beagle", &ADTesting::Beagle)
-      .field("Camel", &ADTesting::Camel)
-      .field("CaneCorso", &ADTesting::CaneCorso)
-      .field("CapeBufflo", &ADTesting::CapeBufflo);
+  slots().bind(b);
+  showSteps();
+  hideSteps();
 }
 
 void ADTesting::onStart() { startRoutine(showAndHide(), kRoutineName); }
 
-void ADTesting::Activation() { writeSlots({&Elephant, &Bat, &Beagle, &Camel, &CaneCorso, &CapeBufflo}, true); }
+void ADTesting::Activation() { showSteps().run(*this); }
 
-void ADTesting::DActivation() { writeSlots({&Elephant, &Bat, &Beagle, &Camel, &CaneCorso, &CapeBufflo}, false); }
+void ADTesting::DActivation() { hideSteps().run(*this); }
 
 // An empty slot raises inside the routine, which ends it there: after a
 // failure while showing, neither line is written and nothing is hidden.

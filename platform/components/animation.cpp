@@ -4,13 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/content.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace platform {
 
 void FieldTraits<std::vector<AnimationState>>::assign(std::vector<AnimationState>& out, const nlohmann::json& v,
                                                       FieldResolver& r) {
-  if (!v.is_array()) throw DataError("expected a list of animation states, found " + v.dump());
+  if (!v.is_array()) throw DataError("expected a list of animation states, found " + jsonExcerpt(v));
   std::vector<AnimationState> states;
   for (const auto& s : v) {
     if (!s.is_object() || !s.contains("name") || !s["name"].is_string())

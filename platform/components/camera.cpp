@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <stdexcept>
 
 #include "platform/runtime/engine.hpp"
@@ -61,6 +62,26 @@ ViewCamera* CameraList::main() const {
   return nullptr;
 }
 
-void MeshView::bind(ClassBuilder<MeshView>& b) { b.field("mesh", &MeshView::mesh); }
+void FieldTraits<MeshShape>::assign(MeshShape& out, const nlohmann::json& v, FieldResolver&) {
+  static const std::pair<std::string_view, MeshShape> names[] = {
+      {"", MeshShape::None},         {"box", MeshShape::Box},   {"sphere", MeshShape::Sphere},
+      {"cylinder", MeshShape::Cylinder}, {"cone", MeshShape::Cone}, {"sparkles", MeshShape::Sparkles}};
+  if (v.is_string())
+    for (const auto& [name, shape] : names)
+      if (v.get<std::string>() == name) {
+        out = shape;
+        return;
+      }
+  throw DataError("expected \"box\", \"sphere\", \"cylinder\", \"cone\", \"sparkles\" or \"\", found " + v.dump());
+}
+
+void MeshView::bind(ClassBuilder<MeshView>& b) {
+  b.field("mesh", &MeshView::mesh)
+      .field("shape", &MeshView::shape)
+      .field("color", &MeshView::color)
+      .field("label", &MeshView::label);
+}
+
+bool MeshView::hasModelFile() const { return mesh.ends_with(".gltf") || mesh.ends_with(".glb"); }
 
 }  // namespace platform

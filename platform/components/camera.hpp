@@ -64,14 +64,40 @@ class CameraList : public EngineService {
   std::vector<ViewCamera*> cameras_;
 };
 
-// Stands for the drawing of a mesh. The headless engine draws nothing; the
-// component marks the objects that are drawn and names their mesh, and
-// classes that turn or scale what is drawn declare that they need one.
+// The shapes a MeshView can draw without a model file.
+enum class MeshShape { None, Box, Sphere, Cylinder, Cone, Sparkles };
+
+// In scene data: "", "box", "sphere", "cylinder", "cone" or "sparkles".
+template <>
+struct FieldTraits<MeshShape> {
+  static constexpr FieldKind kind = FieldKind::Other;  // a choice, not free text
+  static void assign(MeshShape& out, const nlohmann::json& v, FieldResolver&);
+};
+
+// What an object draws. The headless engine draws nothing; the component
+// marks the objects that are drawn, and classes that turn or scale what is
+// drawn declare that they need one. A window draws:
+//   - `mesh`, when it names a glTF 2.0 file (".gltf" or ".glb", relative to
+//     the content folder); any other text only names the mesh;
+//   - `shape`, a unit-sized primitive (centred on the object, standing on
+//     its base for the cylinder and the cone) in `color`;
+//   - `label`, a caption on the screen just under the object's origin.
+// "sparkles" is a small particle effect about the object.
 class MeshView : public Component {
   ARBOOK_CLASS(MeshView)
 
  public:
-  std::string mesh;  // name of the mesh asset
+  std::string mesh;  // name of the mesh asset, or a glTF file
+  MeshShape shape = MeshShape::None;
+  Vec3 color{0.8f, 0.8f, 0.8f};  // red, green, blue, 0 to 1
+  std::string label;
+
+  // A drawing backend's handle for what this view draws, -1 until it has
+  // looked at it. Not scene data.
+  int drawHandle = -1;
+
+  // Whether `mesh` names a model file to load.
+  bool hasModelFile() const;
 };
 
 }  // namespace platform

@@ -89,10 +89,32 @@ Picking::Picking(Engine& engine) : engine_(engine) {
   if (!engine.hasPicker()) engine.setPicker([this](const Vec3& point) { return pickAt(point); });
 }
 
+void Picking::add(HitShape* shape) {
+  shape->pickIndex_ = shapes_.size();
+  shapes_.push_back(shape);
+}
+
+void Picking::drop(HitShape* shape) {
+  if (shape->pickIndex_ >= shapes_.size() || shapes_[shape->pickIndex_] != shape) return;
+  shapes_[shape->pickIndex_] = nullptr;
+  ++holes_;
+  // Once half the list is holes, close them up in one pass, keeping the order.
+  if (holes_ * 2 < shapes_.size()) return;
+  std::size_t kept = 0;
+  for (HitShape* s : shapes_)
+    if (s) {
+      s->pickIndex_ = kept;
+      shapes_[kept++] = s;
+    }
+  shapes_.resize(kept);
+  holes_ = 0;
+}
+
 SceneObject* Picking::pick(const Ray& ray) const {
   SceneObject* best = nullptr;
   float nearest = std::numeric_limits<float>::infinity();
   for (const HitShape* s : shapes_) {
+    if (!s) continue;
     SceneObject& o = s->object();
     if (!o.activeInHierarchy()) continue;
     if (const std::optional<float> t = s->hit(ray); t && *t < nearest) {

@@ -40,7 +40,9 @@ class HitShape : public Component {
   virtual std::optional<float> hitLocal(const Ray& ray) const = 0;
 
  private:
+  friend class Picking;
   Picking* picking_ = nullptr;
+  std::size_t pickIndex_ = 0;  // where the picking list holds this shape
 };
 
 // A box of `size` (edge lengths) around `center`.
@@ -76,12 +78,18 @@ class Picking : public EngineService {
   // warning in the log, when no camera is shown.
   SceneObject* pickAt(const Vec3& screenPoint) const;
 
-  void add(HitShape* shape) { shapes_.push_back(shape); }
-  void drop(HitShape* shape) { std::erase(shapes_, shape); }
+  // Adding and dropping a shape take constant time (dropping leaves a hole
+  // that a later compaction closes), so ending a scene full of shapes stays
+  // linear in its shapes.
+  void add(HitShape* shape);
+  void drop(HitShape* shape);
+  // Shapes held now.
+  std::size_t shapeCount() const { return shapes_.size() - holes_; }
 
  private:
   Engine& engine_;
-  std::vector<HitShape*> shapes_;
+  std::vector<HitShape*> shapes_;  // in the order they were made; null for a dropped one
+  std::size_t holes_ = 0;
 };
 
 // The object's own space to world space, scale included.

@@ -1,14 +1,34 @@
 #include "platform/components/ui.hpp"
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
+#include "platform/core/content.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace platform {
 
+void FieldTraits<ScreenAnchor>::assign(ScreenAnchor& out, const nlohmann::json& v, FieldResolver&) {
+  static const std::pair<std::string_view, ScreenAnchor> names[] = {
+      {"flow", ScreenAnchor::Flow},         {"center", ScreenAnchor::Center},
+      {"top", ScreenAnchor::Top},           {"bottom", ScreenAnchor::Bottom},
+      {"left", ScreenAnchor::Left},         {"right", ScreenAnchor::Right},
+      {"topLeft", ScreenAnchor::TopLeft},   {"topRight", ScreenAnchor::TopRight},
+      {"bottomLeft", ScreenAnchor::BottomLeft}, {"bottomRight", ScreenAnchor::BottomRight}};
+  if (v.is_string())
+    for (const auto& [name, anchor] : names)
+      if (v.get<std::string>() == name) {
+        out = anchor;
+        return;
+      }
+  throw DataError("expected a screen anchor (\"flow\", \"center\", \"top\", \"bottomRight\", ...), found " +
+                  jsonExcerpt(v));
+}
+
 void Button::bind(ClassBuilder<Button>& b) {
   b.field("clicked", &Button::clicked).field("enabled", &Button::enabled);
-  b.handler("click", &Button::click);
+  bindLayoutFields(b);
+  b.handlerFiring("click", &Button::click, "clicked");
 }
 
 void Button::click() {
@@ -17,14 +37,20 @@ void Button::click() {
   engine().fire(clicked);
 }
 
-void TextLabel::bind(ClassBuilder<TextLabel>& b) { b.field("text", &TextLabel::text); }
+void TextLabel::bind(ClassBuilder<TextLabel>& b) {
+  b.field("text", &TextLabel::text);
+  bindLayoutFields(b);
+}
 
 void TextLabel::setText(std::string value) {
   text = std::move(value);
   engine().record("text", {{"path", object().path()}, {"text", text}});
 }
 
-void FillImage::bind(ClassBuilder<FillImage>& b) { b.field("fill", &FillImage::fill); }
+void FillImage::bind(ClassBuilder<FillImage>& b) {
+  b.field("fill", &FillImage::fill);
+  bindLayoutFields(b);
+}
 
 void FillImage::setFill(float v) {
   fill = std::clamp(v, 0.0f, 1.0f);
@@ -37,6 +63,7 @@ void Slider::bind(ClassBuilder<Slider>& b) {
       .field("value", &Slider::value)
       .field("changed", &Slider::changed)
       .field("enabled", &Slider::enabled);
+  bindLayoutFields(b);
 }
 
 float Slider::clamped(float v) const {

@@ -9,8 +9,40 @@
 
 namespace platform {
 
+// Where a control sits on the screen. `Flow` (the default) stacks the
+// object's controls in a column down the middle of the screen, in scene
+// order; the others pin the control to that point of the screen.
+enum class ScreenAnchor { Flow, Center, Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight };
+
+// In scene data: "flow", "center", "top", "bottom", "left", "right",
+// "topLeft", "topRight", "bottomLeft" or "bottomRight".
+template <>
+struct FieldTraits<ScreenAnchor> {
+  static constexpr FieldKind kind = FieldKind::Other;  // a choice, not free text
+  static void assign(ScreenAnchor& out, const nlohmann::json& v, FieldResolver&);
+};
+
+// What every UI control has: its place on the screen. Units are pixels of a
+// screen whose shorter side is 1080 pixels, so a layout keeps its
+// proportions on any window. The control's own point that matches the anchor
+// (its top left corner for "topLeft", its centre for "center") sits at the
+// anchor's point of the screen moved by `position` (x right, y up). A `size`
+// of 0 on an axis takes the control's own default.
+class UiControl : public Component {
+ public:
+  ScreenAnchor anchor = ScreenAnchor::Flow;
+  Vec3 position{0.0f};  // x, y; z unused
+  Vec3 size{0.0f};      // width, height; z unused
+
+  // Registers the layout fields for a class derived from this one.
+  template <class T>
+  static void bindLayoutFields(ClassBuilder<T>& b) {
+    b.field("anchor", &UiControl::anchor).field("position", &UiControl::position).field("size", &UiControl::size);
+  }
+};
+
 // A button: a click fires its bindings in order.
-class Button : public Component {
+class Button : public UiControl {
   ARBOOK_CLASS(Button)
 
  public:
@@ -22,7 +54,7 @@ class Button : public Component {
 };
 
 // A line of text on screen.
-class TextLabel : public Component {
+class TextLabel : public UiControl {
   ARBOOK_CLASS(TextLabel)
 
  public:
@@ -31,7 +63,7 @@ class TextLabel : public Component {
 };
 
 // An image drawn partly, from empty (0) to full (1).
-class FillImage : public Component {
+class FillImage : public UiControl {
   ARBOOK_CLASS(FillImage)
 
  public:
@@ -42,7 +74,7 @@ class FillImage : public Component {
 
 // A slider between a minimum and a maximum. A change by the user fires
 // `changed`; a write from code does not.
-class Slider : public Component {
+class Slider : public UiControl {
   ARBOOK_CLASS(Slider)
 
  public:

@@ -57,18 +57,49 @@ Binding bindHandler(SceneObject& target, const ClassInfo& info, std::string_view
 
 enum class FieldKind { Number, Flag, Integer, Vector, Text, Object, ComponentRef, Events, Other };
 
+// The name `arbook classes` prints for a kind of field ("number", "flag", ...).
+std::string_view fieldKindName(FieldKind kind);
+
 struct FieldInfo {
   std::string name;
   FieldKind kind = FieldKind::Other;
+  // The value's type as the class reference names it: "float", "bool", "int",
+  // "Vec3", "string", "ObjectSlot", "EventList", "ComponentSlot<Class>"; empty
+  // for types the registry knows nothing about.
+  std::string type;
   bool settable = true;  // public fields the scene data may fill; private state is not
   bool isStatic = false;
   std::function<void*(Component*)> address;
   std::function<void(Component&, const nlohmann::json&, FieldResolver&)> assign;
+  // Writes the field's value on `c` as scene data would give it; null for
+  // types that cannot be written out (and for class fields).
+  std::function<void(const Component& c, nlohmann::json& out)> read;
+};
+
+// One step of a switchboard handler. Most steps set the active flag of the
+// object in field `slot` to `value`; a step with a `call` calls that handler
+// of the component in `slot` instead (and `value` means nothing). Either kind
+// of step stops the handler with a null reference when the slot is empty.
+struct SlotWrite {
+  std::string slot;
+  bool value = false;
+  std::string call;
+
+  bool operator==(const SlotWrite&) const = default;
 };
 
 struct HandlerInfo {
   std::string name;
   std::function<void(Component&)> call;
+  // A switchboard handler's steps, in the order it makes them; empty for
+  // every other handler. The handler makes exactly these steps and nothing
+  // else, so a step whose slot the scene data leaves empty is where a call
+  // would stop.
+  std::vector<SlotWrite> writes;
+  // The event-list field this handler fires whenever it runs ("clicked" for
+  // a button's click), or empty. The loader follows these to refuse bindings
+  // that would call each other without end.
+  std::string fires;
 };
 
 struct RoutineInfo {
@@ -93,6 +124,8 @@ struct ClassInfo {
   std::vector<RoutineInfo> routines;
   std::vector<ClassRequirement> required;
   bool ticks = false;
+  // A switchboard: every handler only makes the steps of its `writes`.
+  bool switchboard = false;
 
   const FieldInfo* field(std::string_view n) const;
   const HandlerInfo* handler(std::string_view n) const;
@@ -112,43 +145,58 @@ void assignVector(Vec3& out, const nlohmann::json& v);
 void assignText(std::string& out, const nlohmann::json& v);
 void assignObject(ObjectSlot& out, const nlohmann::json& v, FieldResolver& r);
 SceneObject* objectForComponent(const nlohmann::json& v, FieldResolver& r);
+void readComponentSlot(const Component* c, nlohmann::json& out);
 void assignEvents(EventList& out, const nlohmann::json& v, FieldResolver& r);
 
-template <>
-struct FieldTraits<float> {
-  static constexpr FieldKind kind = FieldKind::Number;
-  static void assign(float& f, const nlohmann::json& v, FieldResolver&) { assignNumber(f, v); }
+// The field types that come with the registry: each reads one JSON value with
+// its assign function (given the resolver when it needs one) and writes its
+// value back out for the class reference.
+void readNumber(const float& f, nlohmann::json& out);
+void readFlag(const bool& f, nlohmann::json& out);
+void readInteger(const int& f, nlohmann::json& out);
+void readVector(const Vec3& f, nlohmann::json& out);
+void readText(const std::string& f, nlohmann::json& out);
+void readObject(const ObjectSlot& f, nlohmann::json& out);
+void readEvents(const EventList& f, nlohmann::json& out);
+
+template <class F, FieldKind Kind, auto Assign, auto Read>
+struct BuiltinFieldTraits {
+  static constexpr FieldKind kind = Kind;
+  static void assign(F& f, const nlohmann::json& v, FieldResolver& r) {
+    if constexpr (std::is_invocable_v<decltype(Assign), F&, const nlohmann::json&, FieldResolver&>)
+      Assign(f, v, r);
+    else
+      Assign(f, v);
+  }
+  static void read(const F& f, nlohmann::json& out) { Read(f, out); }
 };
-template <>
-struct FieldTraits<bool> {
-  static constexpr FieldKind kind = FieldKind::Flag;
-  static void assign(bool& f, const nlohmann::json& v, FieldResolver&) { assignFlag(f, v); }
+
+// clang-format off
+template <> struct FieldTraits<float> : BuiltinFieldTraits<float, FieldKind::Number, &assignNumber, &readNumber> {
+  static constexpr std::string_view typeName = "float";
 };
-template <>
-struct FieldTraits<int> {
-  static constexpr FieldKind kind = FieldKind::Integer;
-  static void assign(int& f, const nlohmann::json& v, FieldResolver&) { assignInteger(f, v); }
+template <> struct FieldTraits<bool> : BuiltinFieldTraits<bool, FieldKind::Flag, &assignFlag, &readFlag> {
+  static constexpr std::string_view typeName = "bool";
 };
-template <>
-struct FieldTraits<Vec3> {
-  static constexpr FieldKind kind = FieldKind::Vector;
-  static void assign(Vec3& f, const nlohmann::json& v, FieldResolver&) { assignVector(f, v); }
+template <> struct FieldTraits<int> : BuiltinFieldTraits<int, FieldKind::Integer, &assignInteger, &readInteger> {
+  static constexpr std::string_view typeName = "int";
 };
-template <>
-struct FieldTraits<std::string> {
-  static constexpr FieldKind kind = FieldKind::Text;
-  static void assign(std::string& f, const nlohmann::json& v, FieldResolver&) { assignText(f, v); }
+template <> struct FieldTraits<Vec3> : BuiltinFieldTraits<Vec3, FieldKind::Vector, &assignVector, &readVector> {
+  static constexpr std::string_view typeName = "Vec3";
 };
-template <>
-struct FieldTraits<ObjectSlot> {
-  static constexpr FieldKind kind = FieldKind::Object;
-  static void assign(ObjectSlot& f, const nlohmann::json& v, FieldResolver& r) { assignObject(f, v, r); }
+template <> struct FieldTraits<std::string>
+    : BuiltinFieldTraits<std::string, FieldKind::Text, &assignText, &readText> {
+  static constexpr std::string_view typeName = "string";
 };
-template <>
-struct FieldTraits<EventList> {
-  static constexpr FieldKind kind = FieldKind::Events;
-  static void assign(EventList& f, const nlohmann::json& v, FieldResolver& r) { assignEvents(f, v, r); }
+template <> struct FieldTraits<ObjectSlot>
+    : BuiltinFieldTraits<ObjectSlot, FieldKind::Object, &assignObject, &readObject> {
+  static constexpr std::string_view typeName = "ObjectSlot";
 };
+template <> struct FieldTraits<EventList>
+    : BuiltinFieldTraits<EventList, FieldKind::Events, &assignEvents, &readEvents> {
+  static constexpr std::string_view typeName = "EventList";
+};
+// clang-format on
 template <class T>
 struct FieldTraits<ComponentSlot<T>> {
   static constexpr FieldKind kind = FieldKind::ComponentRef;
@@ -162,6 +210,8 @@ struct FieldTraits<ComponentSlot<T>> {
     if (!c) throw DataError("object '" + o->path() + "' carries no " + std::string(T::kClassName));
     f.set(c);
   }
+  static void read(const ComponentSlot<T>& f, nlohmann::json& out) { readComponentSlot(f.get(), out); }
+  static std::string type() { return "ComponentSlot<" + std::string(T::kClassName) + ">"; }
 };
 
 template <class T>
@@ -209,11 +259,38 @@ class ClassBuilder {
     info_.fields.push_back(std::move(f));
     return *this;
   }
+  // A field shared by the whole class within one engine: `shared` finds it
+  // from any component of the class.
+  template <class F>
+  ClassBuilder& sharedField(std::string name, F& (*shared)(Component&)) {
+    FieldInfo f;
+    f.name = std::move(name);
+    f.settable = false;
+    f.isStatic = true;
+    f.address = [shared](Component* c) -> void* { return &shared(*c); };
+    info_.fields.push_back(std::move(f));
+    return *this;
+  }
   ClassBuilder& handler(std::string name, void (T::*fn)()) {
     HandlerInfo h;
     h.name = std::move(name);
     h.call = [fn](Component& c) { (static_cast<T&>(c).*fn)(); };
     info_.handlers.push_back(std::move(h));
+    return *this;
+  }
+  // A switchboard handler, with the steps it makes in order; registering one
+  // marks the class a switchboard. The switchboard kit
+  // (platform/components/switchboard.hpp) registers its boards' handlers so.
+  ClassBuilder& handler(std::string name, void (T::*fn)(), std::vector<SlotWrite> writes) {
+    handler(std::move(name), fn);
+    info_.handlers.back().writes = std::move(writes);
+    info_.switchboard = true;
+    return *this;
+  }
+  // A handler that fires the event-list field `field` of its component.
+  ClassBuilder& handlerFiring(std::string name, void (T::*fn)(), std::string field) {
+    handler(std::move(name), fn);
+    info_.handlers.back().fires = std::move(field);
     return *this;
   }
   ClassBuilder& routine(std::string name, Routine (T::*fn)()) {
@@ -231,6 +308,14 @@ class ClassBuilder {
     FieldInfo f;
     f.name = std::move(name);
     if constexpr (requires { FieldTraits<F>::kind; }) f.kind = FieldTraits<F>::kind;
+    if constexpr (requires { FieldTraits<F>::typeName; })
+      f.type = std::string(FieldTraits<F>::typeName);
+    else if constexpr (requires { FieldTraits<F>::type(); })
+      f.type = FieldTraits<F>::type();
+    if constexpr (requires(const F& v, nlohmann::json& out) { FieldTraits<F>::read(v, out); })
+      f.read = [member](const Component& c, nlohmann::json& out) {
+        FieldTraits<F>::read(static_cast<const T&>(c).*member, out);
+      };
     f.address = [member](Component* c) -> void* { return &(static_cast<T*>(c)->*member); };
     return f;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // Components: the behaviour attached to scene objects, and the slots through
 // which they refer to other objects and components.
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -80,6 +81,9 @@ class Component {
   Engine& engine() const { return object_->engine(); }
   const ClassInfo& classInfo() const { return *info_; }
   bool started() const { return started_; }
+  // The component has ended (its object was removed or its scene replaced);
+  // it is about to be freed.
+  bool ended() const { return removed_; }
 
   // Timed routines belonging to this component. The first step runs inside
   // the call; the routine ends with the component.
@@ -101,6 +105,7 @@ class Component {
   friend class Engine;
   SceneObject* object_ = nullptr;
   const ClassInfo* info_ = nullptr;
+  std::uint64_t startFrame_ = 0;  // the first frame whose start pass may start it
   bool started_ = false;
   bool removed_ = false;
 };

@@ -3,11 +3,15 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <new>
 #include <sstream>
+#include <vector>
 
 namespace platform {
 
 namespace {
+
+using Json = nlohmann::json;
 
 // A relative path that stays inside its folder: no root, no "..", no empty part.
 bool isConfined(std::string_view rel) {
@@ -23,45 +27,244 @@ bool isConfined(std::string_view rel) {
   return true;
 }
 
-}  // namespace
+// "line L, column C" of the byte at `offset` (0-based) in `text`.
+std::string lineAndColumn(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return fmt::format("line {}, column {}", line, column);
+}
 
-nlohmann::json readJsonFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw LoadError(fmt::format("{}: cannot open the file", file.string()));
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  try {
-    return nlohmann::json::parse(buffer.str());
-  } catch (const nlohmann::json::parse_error& e) {
+// Builds the document from the parser's events, refusing what the plain
+// parser would accept or abort on: a key twice in one object, nesting deeper
+// than the limit, a number beyond the range of a double.
+class DocumentBuilder {
+ public:
+  DocumentBuilder(Json& root, std::string_view text) : root_(root), text_(text) {}
+
+  bool null() { return value(Json(nullptr)); }
+  bool boolean(bool v) { return value(Json(v)); }
+  bool number_integer(Json::number_integer_t v) { return value(Json(v)); }
+  bool number_unsigned(Json::number_unsigned_t v) { return value(Json(v)); }
+  bool number_float(Json::number_float_t v, const Json::string_t& /*text*/) { return value(Json(v)); }
+  bool string(Json::string_t& v) { return value(Json(std::move(v))); }
+  bool binary(Json::binary_t& v) { return value(Json(std::move(v))); }
+  bool start_object(std::size_t /*size*/) { return open(Json::object()); }
+  bool start_array(std::size_t /*size*/) { return open(Json::array()); }
+  bool end_object() { return close(); }
+  bool end_array() { return close(); }
+  bool key(Json::string_t& k) {
+    Level& level = stack_.back();
+    if (level.value->contains(k)) {
+      error_ = fmt::format("{}: the key '{}' is written twice in one object", place(), textExcerpt(k));
+      return false;
+    }
+    level.key = k;
+    return true;
+  }
+  bool parse_error(std::size_t position, const std::string& /*token*/, const Json::exception& e) {
     std::string what = e.what();
+    if (e.id == 406) {  // out_of_range: a number a double cannot hold
+      const std::size_t start = what.find('\'');
+      const std::size_t end = what.rfind('\'');
+      const std::string number = start != std::string::npos && end > start ? what.substr(start + 1, end - start - 1)
+                                                                           : std::string("?");
+      error_ = fmt::format("{}: the number {} is out of range", lineAndColumn(text_, position >= number.size() ? position - number.size() : 0),
+                           textExcerpt(number));
+      return false;
+    }
     const std::string marker = "parse error at ";
     if (auto at = what.find(marker); at != std::string::npos) what = what.substr(at + marker.size());
-    throw LoadError(fmt::format("{}: invalid JSON at {}", file.string(), what));
+    error_ = "invalid JSON at " + textExcerpt(what);
+    return false;
   }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  bool value(Json&& v) {
+    put(std::move(v));
+    return true;
+  }
+
+  struct Level {
+    Json* value;
+    std::string key;  // in an object: the key of the member being read
+  };
+
+  // Where the parser is, as a path of keys and indices ("objects/0/children").
+  std::string place() const {
+    std::string p;
+    for (std::size_t i = 0; i + 1 < stack_.size(); ++i) {
+      const Level& l = stack_[i];
+      p += (p.empty() ? "" : "/") +
+           (l.value->is_object() ? textExcerpt(l.key) : std::to_string(l.value->size() - 1));
+    }
+    return p.empty() ? std::string("at the top") : textExcerpt(p);
+  }
+
+  Json* put(Json&& v) {
+    if (stack_.empty()) {
+      root_ = std::move(v);
+      return &root_;
+    }
+    Level& l = stack_.back();
+    if (l.value->is_object()) return &((*l.value)[l.key] = std::move(v));
+    l.value->push_back(std::move(v));
+    return &l.value->back();
+  }
+
+  bool open(Json&& container) {
+    if (stack_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
+      error_ = fmt::format("{}: nested deeper than {} levels", place(), kMaxJsonDepth);
+      return false;
+    }
+    Json* v = put(std::move(container));
+    stack_.push_back({v, {}});
+    return true;
+  }
+  bool close() {
+    stack_.pop_back();
+    return true;
+  }
+
+  Json& root_;
+  std::string_view text_;
+  std::vector<Level> stack_;
+  std::string error_;
+};
+
+}  // namespace
+
+std::string textExcerpt(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size() && out.size() < kMaxExcerpt) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    // Length of a well-formed UTF-8 sequence starting here, or 0.
+    std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n > 1) {
+      if (i + n > text.size()) n = 0;
+      for (std::size_t k = 1; n && k < n; ++k)
+        if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) n = 0;
+    }
+    if (n == 0 || (n == 1 && c < 0x20)) {
+      out += '?';
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  if (i < text.size()) out += "...";
+  return out;
+}
+
+std::string jsonExcerpt(const nlohmann::json& value) {
+  // Only the first part of a large value is written out.
+  if (value.is_object() || value.is_array()) {
+    std::string s = value.is_object() ? "{" : "[";
+    for (const auto& [k, v] : value.items()) {
+      if (s.size() > kMaxExcerpt) break;
+      if (s.size() > 1) s += ", ";
+      if (value.is_object()) s += Json(k).dump(-1, ' ', false, Json::error_handler_t::replace) + ": ";
+      s += jsonExcerpt(v);
+    }
+    s += value.is_object() ? "}" : "]";
+    return textExcerpt(s);
+  }
+  return textExcerpt(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
+nlohmann::json parseJsonText(std::string_view text, const std::string& fileName) {
+  try {
+    Json root;
+    DocumentBuilder builder(root, text);
+    if (!Json::sax_parse(text, &builder)) {
+      if (builder.error().empty()) throw LoadError(fmt::format("{}: invalid JSON", fileName));
+      throw LoadError(fmt::format("{}: {}", fileName, builder.error()));
+    }
+    return root;
+  } catch (const LoadError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw LoadError(fmt::format("{}: not enough memory to read the file", fileName));
+  } catch (const std::exception& e) {
+    throw LoadError(fmt::format("{}: cannot read the JSON ({})", fileName, textExcerpt(e.what())));
+  }
+}
+
+nlohmann::json readJsonFile(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file, ec))
+    throw LoadError(fmt::format("{}: a folder, not a file", file.string()));
+  const auto size = std::filesystem::file_size(file, ec);
+  if (!ec && size > kMaxJsonFileBytes)
+    throw LoadError(fmt::format("{}: {} bytes; files are read up to {} MiB", file.string(), size,
+                                kMaxJsonFileBytes >> 20));
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw LoadError(fmt::format("{}: cannot open the file", file.string()));
+  std::string text;
+  try {
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    text = std::move(buffer).str();
+  } catch (const std::bad_alloc&) {
+    throw LoadError(fmt::format("{}: not enough memory to read the file", file.string()));
+  }
+  return parseJsonText(text, file.string());
+}
+
+std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& folder, std::string_view relative) {
+  if (!isConfined(relative)) return std::nullopt;
+  const std::filesystem::path file = folder / std::filesystem::path(std::string(relative));
+  std::error_code ec;
+  auto root = std::filesystem::weakly_canonical(folder, ec);
+  if (ec) return std::nullopt;
+  if (root.filename().empty()) root = root.parent_path();
+  const auto real = std::filesystem::weakly_canonical(file, ec);
+  if (ec) return std::nullopt;
+  auto [r, f] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
+  if (r != root.end() || f == real.end()) return std::nullopt;
+  return file;
 }
 
 Content Content::load(const std::filesystem::path& folder) {
   Content c;
   c.folder_ = folder;
   const std::filesystem::path file = folder / "catalogue.json";
-  const nlohmann::json j = readJsonFile(file);
   const std::string where = file.string();
+  if (!insideFolder(folder, "catalogue.json"))
+    throw LoadError(fmt::format("{}: the catalogue leads out of the content folder through a link", where));
+  const nlohmann::json j = readJsonFile(file);
   if (!j.is_object()) throw LoadError(fmt::format("{}: the catalogue must be a JSON object", where));
   if (!j.contains("scenes") || !j["scenes"].is_object())
     throw LoadError(fmt::format("{}: 'scenes' must be an object of scene name to file", where));
   for (const auto& [name, path] : j["scenes"].items()) {
+    const std::string shown = textExcerpt(name);
     if (!path.is_string())
-      throw LoadError(fmt::format("{}: scenes/{}: expected a file path, found {}", where, name, path.dump()));
+      throw LoadError(fmt::format("{}: scenes/{}: expected a file path, found {}", where, shown, jsonExcerpt(path)));
     const std::string rel = path.get<std::string>();
     if (!isConfined(rel))
-      throw LoadError(fmt::format("{}: scenes/{}: '{}' is not a path inside the content folder", where, name, rel));
+      throw LoadError(fmt::format("{}: scenes/{}: '{}' is not a path inside the content folder", where, shown,
+                                  textExcerpt(rel)));
+    if (!insideFolder(folder, rel))
+      throw LoadError(fmt::format("{}: scenes/{}: '{}' is not a path inside the content folder (a link leads out)",
+                                  where, shown, textExcerpt(rel)));
     c.scenes_.emplace(name, rel);
   }
   if (!j.contains("start") || !j["start"].is_string())
     throw LoadError(fmt::format("{}: 'start' must name the start scene", where));
   c.start_ = j["start"].get<std::string>();
   if (!c.hasScene(c.start_))
-    throw LoadError(fmt::format("{}: start: scene '{}' is not in the catalogue", where, c.start_));
+    throw LoadError(fmt::format("{}: start: scene '{}' is not in the catalogue", where, textExcerpt(c.start_)));
   if (j.contains("settings")) {
     if (!j["settings"].is_object()) throw LoadError(fmt::format("{}: 'settings' must be an object", where));
     c.settings_ = j["settings"];
@@ -89,32 +292,34 @@ std::optional<std::string> Content::setting(std::string_view key) const {
   return node->get<std::string>();
 }
 
+std::optional<std::filesystem::path> Content::contentFile(std::string_view relative) const {
+  return insideFolder(folder_, relative);
+}
+
 namespace {
 
-// `rel` inside `store`, if it is a regular file there; a link inside the
-// store must not lead out of it.
-std::optional<std::filesystem::path> fileInStore(const std::filesystem::path& store, std::string_view rel,
-                                                 std::string_view extension) {
+// `rel` + `extension` inside `store` of `folder`, if it is a regular file
+// there and every link on the way stays inside the content folder.
+std::optional<std::filesystem::path> fileInStore(const std::filesystem::path& folder, std::string_view store,
+                                                 std::string_view rel, std::string_view extension) {
   if (!isConfined(rel)) return std::nullopt;
-  const std::filesystem::path file = store / (std::string(rel) + std::string(extension));
+  const std::string name = std::string(rel) + std::string(extension);
+  // Inside the content folder, and inside the store itself.
+  auto file = insideFolder(folder, std::string(store) + "/" + name);
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  const auto root = std::filesystem::weakly_canonical(store, ec);
-  const auto real = std::filesystem::weakly_canonical(file, ec);
-  if (ec) return std::nullopt;
-  auto [s, r] = std::mismatch(root.begin(), root.end(), real.begin(), real.end());
-  if (s != root.end()) return std::nullopt;
+  if (!file || !insideFolder(folder / store, name) || !std::filesystem::is_regular_file(*file, ec))
+    return std::nullopt;
   return file;
 }
 
 }  // namespace
 
 std::optional<std::filesystem::path> Content::templateFile(std::string_view name) const {
-  return fileInStore(folder_ / "templates", name, ".json");
+  return fileInStore(folder_, "templates", name, ".json");
 }
 
 std::optional<std::filesystem::path> Content::audioFile(std::string_view name) const {
-  return fileInStore(folder_ / "audio", name, "");
+  return fileInStore(folder_, "audio", name, "");
 }
 
 }  // namespace platform

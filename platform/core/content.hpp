@@ -1,6 +1,7 @@
 #pragma once
 // A content folder: the catalogue of scenes, the start scene, deployment
 // settings, and the template store.
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -37,6 +38,9 @@ class Content {
   // File `name` ("cues/found.ogg") inside the folder's audio/, if it is there.
   // Names that would leave audio/ are refused the same way.
   std::optional<std::filesystem::path> audioFile(std::string_view name) const;
+  // Any file the engine reads from the folder ("images/cat.png"), by the one
+  // rule every reader uses: see insideFolder().
+  std::optional<std::filesystem::path> contentFile(std::string_view relative) const;
 
  private:
   std::filesystem::path folder_;
@@ -45,7 +49,28 @@ class Content {
   nlohmann::json settings_ = nlohmann::json::object();
 };
 
-// Parses a JSON file; a syntax error becomes a LoadError with line and column.
+// Limits of every JSON file the engine reads (docs/scene-format.md#limits).
+inline constexpr int kMaxJsonDepth = 128;                         // nested objects and lists
+inline constexpr std::uintmax_t kMaxJsonFileBytes = 64u << 20;    // 64 MiB
+inline constexpr std::size_t kMaxExcerpt = 60;                    // characters of a value quoted in an error
+
+// Parses a JSON file. Every problem becomes a LoadError naming the file and
+// the place: a syntax error (line and column), a number out of the range of
+// a double, a key written twice in one object (its path), nesting deeper than
+// kMaxJsonDepth, a file larger than kMaxJsonFileBytes, or memory running out.
 nlohmann::json readJsonFile(const std::filesystem::path& file);
+// The same for text already read; `fileName` names it in messages.
+nlohmann::json parseJsonText(std::string_view text, const std::string& fileName);
+
+// A short, printable quote of `value` for an error message: at most
+// kMaxExcerpt characters, cut with "...", invalid bytes replaced.
+std::string jsonExcerpt(const nlohmann::json& value);
+std::string textExcerpt(std::string_view text);
+
+// The file `relative` inside `folder`, if `relative` is a plain relative path
+// (no root, no "." or ".." part, no empty part, no backslash) and the file,
+// with every link on the way resolved, lies inside the real `folder`; else
+// nothing. The file need not exist.
+std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& folder, std::string_view relative);
 
 }  // namespace platform

@@ -24,7 +24,7 @@ Log::Log() {
   logger_->set_level(spdlog::level::info);
 }
 
-Log::~Log() = default;
+Log::~Log() { endRepeats(); }
 
 void Log::setConsoleLevel(LogLevel level) {
   static constexpr spdlog::level::level_enum map[] = {spdlog::level::debug, spdlog::level::info,
@@ -34,8 +34,23 @@ void Log::setConsoleLevel(LogLevel level) {
 
 void Log::write(LogLevel level, std::string_view message) {
   entries_.push_back({level, std::string(message)});
+  if (entries_.size() > kLogHistory) entries_.pop_front();
+  ++levelCounts_[static_cast<std::size_t>(level)];
+  if (auto it = counts_.find(message); it != counts_.end()) ++it->second;
+  else if (counts_.size() < kLogDistinctLines) counts_.emplace(std::string(message), 1);
   if (listener_) listener_(level, message);
-  if (!console_) return;
+  if (console_) toConsole(level, message);
+}
+
+void Log::toConsole(LogLevel level, std::string_view message) {
+  if (repeats_ > 0 && level == lastLevel_ && message == lastLine_) {
+    if (++repeats_ > kConsoleRepeats) return;
+  } else {
+    endRepeats();
+    lastLine_ = message;
+    lastLevel_ = level;
+    repeats_ = 1;
+  }
   switch (level) {
     case LogLevel::Debug: logger_->debug("{}", message); break;
     case LogLevel::Info: logger_->info("{}", message); break;
@@ -44,11 +59,30 @@ void Log::write(LogLevel level, std::string_view message) {
   }
 }
 
+void Log::endRepeats() {
+  if (repeats_ > kConsoleRepeats && logger_) {
+    const std::string summary = fmt::format("(the line above came {} more times)", repeats_ - kConsoleRepeats);
+    if (lastLevel_ == LogLevel::Error) logger_->error("{}", summary);
+    else if (lastLevel_ == LogLevel::Warning) logger_->warn("{}", summary);
+    else logger_->info("{}", summary);
+  }
+  repeats_ = 0;
+  lastLine_.clear();
+}
+
 bool Log::contains(std::string_view message) const { return count(message) > 0; }
 
 int Log::count(std::string_view message) const {
+  if (auto it = counts_.find(message); it != counts_.end()) return it->second;
+  if (counts_.size() < kLogDistinctLines) return 0;
   return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
                                         [&](const Entry& e) { return e.message == message; }));
+}
+
+void Log::clear() {
+  entries_.clear();
+  counts_.clear();
+  levelCounts_ = {};
 }
 
 }  // namespace platform

@@ -2,7 +2,6 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "platform/core/component.hpp"
 
 namespace platform {
 

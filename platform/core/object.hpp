@@ -131,6 +131,7 @@ class SceneObject {
   bool active_ = true;
   bool alive_ = false;
   bool pendingRemoval_ = false;
+  bool doomed_ = false;  // ending now, with its subtree (engine bookkeeping)
 };
 
 }  // namespace platform

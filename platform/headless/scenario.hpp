@@ -1,12 +1,19 @@
 #pragma once
 // Scenario scripts: a line-based script that drives a headless run
 // (docs/scenario-format.md).
+#include <cstdint>
+#include <deque>
 #include <filesystem>
-#include <ostream>
+#include <istream>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "platform/headless/account.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace platform {
@@ -24,19 +31,42 @@ class ScenarioFailure : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One command written back as words, for tools and tests.
 struct ScenarioCommand {
   int line = 0;
   std::vector<std::string> words;
 };
 
+class ScenarioArgs;
+struct ScenarioParseState;
+
+// A parsed script, held compactly: each command is its number in the command
+// table and its arguments, numbers as numbers and texts as entries of a table
+// that holds each distinct text once, so a script takes less memory than its
+// file.
 class Scenario {
  public:
+  Scenario();
+  ~Scenario();
+  Scenario(Scenario&&) noexcept;
+  Scenario& operator=(Scenario&&) noexcept;
+
   // Parses and checks every line; throws ScenarioError naming file and line.
   static Scenario parse(const std::string& text, const std::string& fileName);
+  static Scenario parse(std::istream& in, const std::string& fileName);
+  // Reads the file line by line (never whole), so a long script needs no
+  // more memory than its parsed commands.
   static Scenario load(const std::filesystem::path& file);
 
-  const std::vector<ScenarioCommand>& commands() const { return commands_; }
+  // The commands written back as words (numbers in their shortest form).
+  std::vector<ScenarioCommand> commands() const;
+  std::size_t size() const { return count_; }
   const std::string& fileName() const { return fileName_; }
+  // Text number `id` of the text table.
+  std::string_view text(std::uint32_t id) const { return texts_[id]; }
+  std::size_t textCount() const { return texts_.size(); }
+  // Bytes the parsed commands take.
+  std::size_t commandBytes() const;
 
   // Plays the script on `engine`. Inputs take effect in the next frame;
   // expectations look at the state after the last frame run. Throws
@@ -44,34 +74,23 @@ class Scenario {
   void play(Engine& engine) const;
 
  private:
-  void run(Engine& engine, const ScenarioCommand& c, std::size_t failuresBefore) const;
-  [[noreturn]] void failAt(const ScenarioCommand& c, const std::string& what) const;
+  class Writer;
+  class Reader;
+  void parseLine(std::string_view line, int no, Writer& out, ScenarioParseState& state,
+                 std::vector<std::string>& words);
+  std::uint32_t intern(std::string_view text);
+
   std::string fileName_;
-  std::vector<ScenarioCommand> commands_;
-};
-
-// Prints what happens as it happens, in words (page found -> objects shown).
-class AccountPrinter : public EngineObserver {
- public:
-  AccountPrinter(Engine& engine, std::ostream& out);
-  ~AccountPrinter() override;
-  void onActiveWrite(const SceneObject& object, bool value, bool changed) override;
-  void onFailure(const Failure& failure) override;
-  void onScene(std::string_view name) override;
-  void onPageEvent(const PageAnchor& anchor, bool found, bool done) override;
-  void onRecord(std::string_view type, const nlohmann::json& data) override;
-
-  int pagesFound() const { return found_; }
-  int pagesLost() const { return lost_; }
-  int failures() const { return failures_; }
-
- private:
-  std::string stamp() const;
-  Engine& engine_;
-  std::ostream& out_;
-  bool inPageEvent_ = false;
-  std::vector<std::string> shown_, hidden_;
-  int found_ = 0, lost_ = 0, failures_ = 0;
+  // Commands, encoded back to back in blocks of kBlock bytes.
+  static constexpr std::size_t kBlock = 1 << 20;
+  std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+  std::vector<std::size_t> blockUsed_;
+  std::size_t count_ = 0;
+  // Line numbers: (command index, line) wherever a command is not on the
+  // line after the one before it.
+  std::vector<std::pair<std::size_t, int>> lineJumps_;
+  std::deque<std::string> texts_;
+  std::unordered_map<std::string_view, std::uint32_t> textIds_;
 };
 
 }  // namespace platform

@@ -3,63 +3,20 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "platform/core/content.hpp"
+#include "platform/runtime/object_arena.hpp"
 #include "platform/runtime/scene_data.hpp"
 #include "platform/runtime/scene_loading.hpp"
+#include "platform/runtime/template_store.hpp"
 #include "platform/runtime/tracker.hpp"
+#include "platform/runtime/tree_walk.hpp"
 
 namespace platform {
 
-// ---------------------------------------------------------------- arena
-
-// Scene objects are never freed while the process runs: an entry is recycled
-// for a new object with a new generation, so old references read as empty.
-class ObjectArena {
- public:
-  static ObjectArena& instance() {
-    static ObjectArena arena;
-    return arena;
-  }
-  SceneObject* take() {
-    if (!free_.empty()) {
-      SceneObject* o = free_.back();
-      free_.pop_back();
-      return o;
-    }
-    entries_.push_back(std::unique_ptr<SceneObject>(new SceneObject()));
-    return entries_.back().get();
-  }
-  void give(SceneObject* o) {
-    o->alive_ = false;
-    ++o->generation_;
-    o->components_.clear();
-    o->children_.clear();
-    o->parent_ = nullptr;
-    o->engine_ = nullptr;
-    o->activeListener_ = nullptr;
-    o->name_.clear();
-    o->tag_.clear();
-    o->path_.clear();
-    free_.push_back(o);
-  }
-
- private:
-  std::vector<std::unique_ptr<SceneObject>> entries_;
-  std::vector<SceneObject*> free_;
-};
-
-// ---------------------------------------------------------------- routines
-
-struct Engine::RoutineRun {
-  Routine routine;
-  Component* owner = nullptr;
-  std::string name;
-  std::uint64_t wakeFrame = 0;
-  double wakeTime = 0.0;
-  bool cancelled = false;
-  bool running = false;
-};
+// ---------------------------------------------------------------- component calls
 
 void Component::startRoutine(Routine routine, std::string_view name) {
   engine().startRoutine(*this, std::move(routine), name);
@@ -79,14 +36,18 @@ void Component::stopAllRoutines() { engine().stopRoutines(*this); }
 
 // ---------------------------------------------------------------- engine
 
-Engine::Engine() : tracker_(std::make_unique<ScriptedTracker>()) {
+Engine::Engine()
+    : tracker_(std::make_unique<ScriptedTracker>()),
+      routines_(*this),
+      templates_(std::make_unique<TemplateStore>()),
+      switcher_(*this, log_) {
   log_.setListener([this](LogLevel level, std::string_view message) {
     for (EngineObserver* o : observers_) o->onLog(level, message);
   });
 }
 
 Engine::~Engine() {
-  loads_.clear();  // joins worker threads
+  switcher_.cancelAll();  // joins worker threads
   std::vector<SceneObject*> all = roots_;
   log_.setListener({});
   observers_.clear();
@@ -95,15 +56,14 @@ Engine::~Engine() {
 
 std::size_t Engine::objectCount() const {
   std::size_t n = 0;
-  std::vector<const SceneObject*> stack(roots_.begin(), roots_.end());
-  while (!stack.empty()) {
-    const SceneObject* o = stack.back();
-    stack.pop_back();
+  walkTree(roots_, [&](SceneObject&) {
     ++n;
-    stack.insert(stack.end(), o->children().begin(), o->children().end());
-  }
+    return Walk::Into;
+  });
   return n;
 }
+
+// ---------------------------------------------------------------- the frame
 
 void Engine::step() { step(fixedStep_); }
 
@@ -113,17 +73,28 @@ void Engine::step(float dt) {
     explicit InFrame(bool& f) : flag(f) { flag = true; }
     ~InFrame() { flag = false; }
   } inFrame(inFrame_);
+  beginFrame(dt);
+  startPhase();    // 0. a scene that has just taken over starts before any event
+  inputPhase();    // 1.
+  trackerPhase();  // 2.
+  startPhase();    // 3. components shown or added since phase 0
+  tickPhase();     // 4.
+  routinePhase();  // 5.
+  removalPhase();  // 6.
+  loadingPhase();  // 7.
+  switchPhase();   // 8.
+}
+
+void Engine::beginFrame(float dt) {
   ++frame_;
   if (!firstFrame_) time_ += deltaTime_;
   firstFrame_ = false;
   deltaTime_ = dt;
+  madeThisFrame_ = 0;
   for (EngineObserver* o : observers_) o->onFrame(frame_, time_);
+}
 
-  // 0. components of a scene that has just taken over (and any shown since
-  // the last pass) start before input and page events can reach them.
-  startPhase();
-
-  // 1. input
+void Engine::inputPhase() {
   input_ = nextInput_;
   nextInput_.down = {};
   nextInput_.keysDown = {};
@@ -132,13 +103,12 @@ void Engine::step(float dt) {
   });
   for (Touch& t : nextInput_.touches) t.phase = TouchPhase::Stationary;
 
-  std::vector<ObjectRef> presses;
-  presses.swap(pendingPresses_);
+  presses_.swap(pendingPresses_);
   for (const Vec3& point : pendingPressPoints_)
     if (picker_)
-      if (SceneObject* hit = picker_(point)) presses.emplace_back(hit);
+      if (SceneObject* hit = picker_(point)) presses_.emplace_back(hit);
   pendingPressPoints_.clear();
-  for (const ObjectRef& ref : presses) {
+  for (const ObjectRef& ref : presses_) {
     SceneObject* target = ref.get();
     if (!target || !target->activeInHierarchy()) continue;
     pressed_ = target;
@@ -147,6 +117,7 @@ void Engine::step(float dt) {
       contain(c, "press", [&] { c.onPress(); });
     }
   }
+  presses_.clear();
   if (pendingRelease_) {
     pendingRelease_ = false;
     if (SceneObject* target = pressed_.get()) {
@@ -157,25 +128,77 @@ void Engine::step(float dt) {
     }
     pressed_ = {};
   }
-  std::vector<std::function<void()>> actions;
-  actions.swap(actions_);
-  for (auto& a : actions) a();
-
-  // 2. tracker
-  tracker_->update(*this);
-  // 3.-7.
-  startPhase();
-  tickPhase();
-  routinePhase();
-  removalPhase();
-  loadingPhase();
-  switchPhase();
+  runningActions_.swap(actions_);
+  for (auto& a : runningActions_) a();
+  runningActions_.clear();
 }
+
+void Engine::trackerPhase() { tracker_->update(*this); }
+
+void Engine::startPhase() {
+  // A component made during this pass (by a scene-start step) waits for the
+  // next frame, so a chain of objects that make more grows one step a frame.
+  struct InPass {
+    bool& flag;
+    explicit InPass(bool& f) : flag(f) { flag = true; }
+    ~InPass() { flag = false; }
+  } inPass(inStartPass_);
+  bool startedAny = false;
+  for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
+    Component* c = pendingStart_[i];
+    if (!c || c->removed_ || c->started_ || c->startFrame_ > frame_ || !c->object_->activeInHierarchy()) continue;
+    c->started_ = true;
+    pendingStart_[i] = nullptr;
+    startedAny = true;
+    if (c->info_->ticks) ticking_.push_back(c);
+    contain(*c, "start", [&] { c->onStart(); });
+  }
+  if (startedAny) std::erase(pendingStart_, nullptr);
+}
+
+void Engine::tickPhase() {
+  const std::size_t n = ticking_.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    Component* c = ticking_[i];
+    if (c->removed_ || !c->object_->activeInHierarchy()) continue;
+    contain(*c, "tick", [&] { c->onTick(); });
+  }
+}
+
+void Engine::routinePhase() { routines_.resumeDue(frame_, time_); }
+
+void Engine::removalPhase() {
+  while (!removals_.empty()) {
+    std::vector<SceneObject*> batch;
+    batch.swap(removals_);
+    // Skip objects whose ancestor is also being removed: they end with it.
+    std::erase_if(batch, [](SceneObject* o) {
+      for (SceneObject* p = o->parent_; p; p = p->parent_)
+        if (p->pendingRemoval_) return true;
+      return false;
+    });
+    if (!observers_.empty())
+      for (SceneObject* o : batch)
+        if (o->alive_) record("object", {{"event", "removed"}, {"path", o->path_}});
+    destroyObjects(batch);
+  }
+}
+
+void Engine::loadingPhase() {
+  switcher_.advance();
+  for (EngineService* s : serviceOrder_) s->endOfFrame(*this);
+}
+
+void Engine::switchPhase() { switcher_.takeOver(); }
+
+// ---------------------------------------------------------------- input
 
 void Engine::queuePress(SceneObject& object) { pendingPresses_.push_back(&object); }
 void Engine::queueRelease() { pendingRelease_ = true; }
 void Engine::queuePressAt(const Vec3& screenPoint) { pendingPressPoints_.push_back(screenPoint); }
 void Engine::queueAction(std::function<void()> action) { actions_.push_back(std::move(action)); }
+
+// ---------------------------------------------------------------- objects
 
 SceneObject& Engine::allocate(std::string name, SceneObject* parent, int scene) {
   SceneObject* o = ObjectArena::instance().take();
@@ -195,11 +218,27 @@ SceneObject& Engine::allocate(std::string name, SceneObject* parent, int scene) 
   return *o;
 }
 
+void Engine::countMade(std::size_t objects) {
+  if (!inFrame_) return;
+  if (madeThisFrame_ + objects > kMaxObjectsPerFrame)
+    throw std::length_error(
+        fmt::format("too many objects made in one frame: the limit is {}", kMaxObjectsPerFrame));
+  madeThisFrame_ += objects;
+}
+
 SceneObject& Engine::createObject(std::string name, SceneObject* parent) {
+  countMade(1);
   SceneObject& o = allocate(std::move(name), parent, sceneId_);
   if (!parent) roots_.push_back(&o);
+  index_.add(o);
   return o;
 }
+
+SceneObject& Engine::stageObject(std::string name, SceneObject* parent, int sceneId) {
+  return allocate(std::move(name), parent, sceneId);
+}
+
+Component& Engine::stageComponent(SceneObject& object, const ClassInfo& info) { return attach(object, info, false); }
 
 Component& Engine::attach(SceneObject& object, const ClassInfo& info, bool withRequired) {
   // Components the class requires and the object lacks go on first.
@@ -213,7 +252,7 @@ Component& Engine::attach(SceneObject& object, const ClassInfo& info, bool withR
   return *object.components_.back();
 }
 
-void Engine::attachRequired(SceneObject& object) {
+void Engine::stageRequired(SceneObject& object) {
   auto& list = object.components_;
   for (std::size_t i = 0; i < list.size(); ++i) {
     for (const ClassRequirement& r : list[i]->info_->required) {
@@ -231,14 +270,23 @@ void Engine::attachRequired(SceneObject& object) {
 Component& Engine::addComponent(SceneObject& object, const ClassInfo& info) {
   const std::size_t before = object.components_.size();
   Component& c = attach(object, info);
+  index_.addComponents(object);
   // The component and any it required, in the order they joined the object.
   for (std::size_t i = before; i < object.components_.size(); ++i) runCreation(*object.components_[i]);
   return c;
 }
 
 void Engine::runCreation(Component& c) {
+  if (inStartPass_) c.startFrame_ = frame_ + 1;
   pendingStart_.push_back(&c);
   contain(c, "create", [&] { c.onCreate(); });
+}
+
+void Engine::runCreationSteps(const std::vector<SceneObject*>& newRoots) {
+  std::vector<SceneObject*> created;
+  collectTree(newRoots, created);
+  for (SceneObject* o : created)
+    for (std::size_t i = 0; i < o->components_.size(); ++i) runCreation(*o->components_[i]);
 }
 
 void Engine::remove(SceneObject* object) {
@@ -250,139 +298,39 @@ void Engine::remove(SceneObject* object) {
 void Engine::keepAcrossScenes(SceneObject& object) {
   SceneObject* root = &object;
   while (root->parent_) root = root->parent_;
-  std::vector<SceneObject*> stack{root};
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    o->scene_ = kKeptScene;
-    stack.insert(stack.end(), o->children_.begin(), o->children_.end());
-  }
+  walkTree(std::span<SceneObject* const>(&root, 1), [](SceneObject& o) {
+    o.scene_ = kKeptScene;
+    return Walk::Into;
+  });
 }
 
 SceneObject* Engine::findWithTag(std::string_view tag) const {
-  std::vector<SceneObject*> stack(roots_.rbegin(), roots_.rend());
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    if (!o->active_) continue;  // a hidden object hides its whole subtree
-    if (o->tag_ == tag) return o;
-    stack.insert(stack.end(), o->children_.rbegin(), o->children_.rend());
-  }
-  return nullptr;
+  SceneObject* found = nullptr;
+  walkTree(roots_, [&](SceneObject& o) {
+    if (!o.active_) return Walk::Over;  // a hidden object hides its whole subtree
+    if (o.tag_ != tag) return Walk::Into;
+    found = &o;
+    return Walk::Stop;
+  });
+  return found;
 }
 
-SceneObject* Engine::find(std::string_view path) const {
-  const std::size_t slash = path.find('/');
-  const std::string_view head = path.substr(0, slash);
-  SceneObject* o = nullptr;
-  for (SceneObject* r : roots_)
-    if (r->name_ == head) {
-      o = r;
-      break;
-    }
-  while (o && slash != std::string_view::npos) {
-    path.remove_prefix(path.find('/') + 1);
-    const std::size_t next = path.find('/');
-    o = o->child(path.substr(0, next));
-    if (next == std::string_view::npos) break;
-  }
-  return o;
-}
-
-// ---------------------------------------------------------------- phases
-
-void Engine::startPhase() {
-  // Index loop: a start step may create components, which join this pass.
-  for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
-    Component* c = pendingStart_[i];
-    if (!c || c->removed_ || c->started_ || !c->object_->activeInHierarchy()) continue;
-    c->started_ = true;
-    pendingStart_[i] = nullptr;
-    if (c->info_->ticks) ticking_.push_back(c);
-    contain(*c, "start", [&] { c->onStart(); });
-  }
-  std::erase(pendingStart_, nullptr);
-}
-
-void Engine::tickPhase() {
-  const std::size_t n = ticking_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    Component* c = ticking_[i];
-    if (c->removed_ || !c->object_->activeInHierarchy()) continue;
-    contain(*c, "tick", [&] { c->onTick(); });
-  }
-}
-
-void Engine::startRoutine(Component& owner, Routine routine, std::string_view name) {
-  if (!routine.valid() || owner.removed_) return;
-  auto run = std::make_unique<RoutineRun>();
-  run->routine = std::move(routine);
-  run->owner = &owner;
-  run->name = name.empty() ? std::string("routine") : std::string(name);
-  RoutineRun& r = *run;
-  routines_.push_back(std::move(run));
-  resumeRoutine(r);
-}
-
-void Engine::resumeRoutine(RoutineRun& run) {
-  run.running = true;
-  run.routine.resume();
-  run.running = false;
-  auto& promise = run.routine.promise();
-  if (promise.error) {
-    std::exception_ptr error = std::exchange(promise.error, nullptr);
-    reportFailure(*run.owner, run.name, error);
-    run.cancelled = true;
-    routinesDirty_ = true;
-    return;
-  }
-  if (run.routine.done()) {
-    run.cancelled = true;
-    routinesDirty_ = true;
-    return;
-  }
-  run.wakeFrame = frame_ + 1;  // every wait lasts at least until the next frame
-  run.wakeTime = promise.wait == Routine::Wait::Seconds ? time_ + static_cast<double>(promise.seconds) : 0.0;
-}
-
-void Engine::stopRoutines(Component& owner) {
-  for (auto& r : routines_)
-    if (r->owner == &owner) r->cancelled = true;
-  routinesDirty_ = true;
-}
-
-std::size_t Engine::routineCount() const {
-  return static_cast<std::size_t>(std::count_if(routines_.begin(), routines_.end(),
-                                                [](const auto& r) { return !r->cancelled; }));
-}
-
-void Engine::routinePhase() {
-  // Waits in seconds compare against game time with a small tolerance, so
-  // that rounding in the summed frame times never costs a wait one more frame.
-  constexpr double kTimeEpsilon = 1e-6;
-  const std::size_t n = routines_.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    RoutineRun& r = *routines_[i];
-    if (r.cancelled || frame_ < r.wakeFrame) continue;
-    if (r.routine.promise().wait == Routine::Wait::Seconds && time_ + kTimeEpsilon < r.wakeTime) continue;
-    resumeRoutine(r);
-  }
-  if (routinesDirty_) {
-    std::erase_if(routines_, [](const auto& r) { return r->cancelled && !r->running; });
-    routinesDirty_ = false;
-  }
-}
-
-void Engine::collect(SceneObject* object, std::vector<SceneObject*>& out) {
-  out.push_back(object);
-  for (SceneObject* c : object->children_) collect(c, out);
-}
+SceneObject* Engine::find(std::string_view path) const { return index_.find(path); }
 
 void Engine::destroyObjects(const std::vector<SceneObject*>& subtreeRoots) {
-  std::vector<SceneObject*> doomed;
+  // Every step is one pass over the doomed objects or over a list they are
+  // in, so ending a scene costs time in proportion to its objects.
+  std::vector<SceneObject*> tops;
+  tops.reserve(subtreeRoots.size());
   for (SceneObject* r : subtreeRoots)
-    if (r && r->alive_) collect(r, doomed);
-  if (doomed.empty()) return;
+    if (r && r->alive_ && !r->doomed_) {
+      r->doomed_ = true;
+      tops.push_back(r);
+    }
+  if (tops.empty()) return;
+  std::vector<SceneObject*> doomed;
+  collectTree(tops, doomed);
+  for (SceneObject* o : doomed) o->doomed_ = true;
   // Mark first, then drop every list entry, then free: nothing points at a
   // freed component at any moment.
   bool any = false;
@@ -394,56 +342,42 @@ void Engine::destroyObjects(const std::vector<SceneObject*>& subtreeRoots) {
   if (any) {
     std::erase_if(pendingStart_, [](Component* c) { return c && c->removed_; });
     std::erase_if(ticking_, [](Component* c) { return c->removed_; });
-    std::erase_if(routines_, [](const auto& r) { return r->owner->removed_ && !r->running; });
-    for (auto& r : routines_)
-      if (r->owner->removed_) r->cancelled = true;
+    routines_.dropEnded();
   }
-  for (SceneObject* r : subtreeRoots) {
-    if (!r || !r->alive_) continue;
+  // Out of the parents' child lists: one pass over each parent's list.
+  bool anyTop = false;
+  std::vector<SceneObject*> parents;
+  for (SceneObject* r : tops) {
     if (SceneObject* p = r->parent_) {
-      if (p->alive_) std::erase(p->children_, r);
+      if (p->alive_ && !p->doomed_) parents.push_back(p);
     } else {
-      std::erase(roots_, r);
+      anyTop = true;
     }
   }
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  for (SceneObject* p : parents) std::erase_if(p->children_, [](SceneObject* c) { return c->doomed_; });
+  if (anyTop) std::erase_if(roots_, [](SceneObject* r) { return r->doomed_; });
+  for (SceneObject* o : doomed) index_.remove(*o);
   // Children before parents, so components see their parents while ending.
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) (*it)->components_.clear();
   for (SceneObject* o : doomed) ObjectArena::instance().give(o);
 }
 
-void Engine::removalPhase() {
-  while (!removals_.empty()) {
-    std::vector<SceneObject*> batch;
-    batch.swap(removals_);
-    // Skip objects whose ancestor is also being removed: they end with it.
-    std::erase_if(batch, [](SceneObject* o) {
-      for (SceneObject* p = o->parent_; p; p = p->parent_)
-        if (p->pendingRemoval_) return true;
-      return false;
-    });
-    destroyObjects(batch);
-  }
-}
-
-void Engine::discard(const std::vector<SceneObject*>& stagedRoots) {
+void Engine::discardStaged(const std::vector<SceneObject*>& stagedRoots) {
   std::vector<SceneObject*> doomed;
-  for (SceneObject* r : stagedRoots) collect(r, doomed);
+  collectTree(stagedRoots, doomed);
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) (*it)->components_.clear();
   for (SceneObject* o : doomed) ObjectArena::instance().give(o);
 }
+
+// ---------------------------------------------------------------- scenes
 
 void Engine::setContent(std::shared_ptr<const Content> content) { content_ = std::move(content); }
 
 void Engine::setTracker(std::unique_ptr<PageTracker> tracker) { tracker_ = std::move(tracker); }
 
-bool Engine::switchScene(std::string_view name) {
-  if (!content_ || !content_->hasScene(name)) {
-    log_.error(fmt::format("cannot load scene '{}': the catalogue has no scene of that name", name));
-    return false;
-  }
-  requestedScene_ = std::string(name);
-  return true;
-}
+bool Engine::switchScene(std::string_view name) { return switcher_.request(content_.get(), name); }
 
 void Engine::openScene(std::string_view name) {
   // From inside a frame (a handler, a tick, a routine) the old scene must not
@@ -462,109 +396,18 @@ void Engine::openSceneNow(std::string_view name) {
   replaceScene(std::string(name), std::move(roots), id);
 }
 
+void Engine::adoptScene(const std::string& name, const nlohmann::json& document, const std::string& file) {
+  const int id = nextSceneId_++;
+  std::vector<SceneObject*> roots = SceneBuilder(*this, *content_, id).buildDocument(document, file);
+  replaceScene(name, std::move(roots), id);
+}
+
+void Engine::loadRecord(std::string_view scene, std::string_view event) {
+  record("load", {{"scene", scene}, {"event", event}});
+}
+
 std::shared_ptr<SceneLoad> Engine::loadSceneInBackground(std::string_view name) {
-  if (!content_ || !content_->hasScene(name)) {
-    log_.error(fmt::format("cannot load scene '{}': the catalogue has no scene of that name", name));
-    return nullptr;
-  }
-  auto handle = std::make_shared<SceneLoad>();
-  handle->scene_ = std::string(name);
-  auto load = std::make_unique<ActiveLoad>();
-  load->job = std::make_unique<SceneLoadJob>(handle, content_->sceneFile(name));
-  if (loadPace_ <= 0) {
-    ActiveLoad* raw = load.get();
-    load->worker = std::jthread([raw] {
-      while (raw->job->step()) {
-      }
-      raw->ready.store(true);
-    });
-  }
-  record("load", {{"scene", handle->scene_}, {"event", "started"}});
-  loads_.push_back(std::move(load));
-  return handle;
-}
-
-void Engine::loadingPhase() {
-  for (auto& load : loads_) {
-    if (load->worker.joinable()) continue;  // a worker does this one
-    for (int i = 0; i < loadPace_ && load->job->step(); ++i) {
-    }
-    if (load->job->finished()) load->ready.store(true);
-  }
-  for (EngineService* s : serviceOrder_) s->endOfFrame(*this);
-}
-
-const Template* Engine::loadTemplate(std::string_view name) {
-  if (auto it = templates_.find(name); it != templates_.end()) return it->second.get();
-  const auto file = content_ ? content_->templateFile(name) : std::nullopt;
-  if (!file) {
-    log_.error(fmt::format("the template store holds no template '{}'", name));
-    return nullptr;
-  }
-  auto t = std::make_unique<Template>();
-  t->name = std::string(name);
-  t->file = file->string();
-  try {
-    t->document = readJsonFile(*file);
-  } catch (const LoadError& e) {
-    log_.error(e.what());
-    return nullptr;
-  }
-  return templates_.emplace(t->name, std::move(t)).first->second.get();
-}
-
-SceneObject& Engine::instantiate(const Template* t) {
-  if (!t) throw NullReference(std::string("template"));
-  std::vector<SceneObject*> made = SceneBuilder(*this, *content_, sceneId_).buildDocument(t->document, t->file);
-  if (made.size() != 1) {
-    discard(made);
-    throw LoadError(fmt::format("{}: a template must hold exactly one root object", t->file));
-  }
-  roots_.push_back(made.front());
-  std::vector<SceneObject*> created;
-  collect(made.front(), created);
-  for (SceneObject* o : created)
-    for (std::size_t i = 0; i < o->components_.size(); ++i) runCreation(*o->components_[i]);
-  return *made.front();
-}
-
-void Engine::switchPhase() {
-  // A finished background load takes over first, in the order loads started.
-  for (std::size_t i = 0; i < loads_.size(); ++i) {
-    ActiveLoad& load = *loads_[i];
-    if (!load.ready.load()) continue;
-    if (load.worker.joinable()) load.worker.join();
-    std::unique_ptr<ActiveLoad> owned = std::move(loads_[i]);
-    loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(i));
-    --i;
-    const std::shared_ptr<SceneLoad> handle = owned->job->handle();
-    if (owned->job->error()) {
-      handle->failed_.store(true);
-      log_.error(*owned->job->error());
-      record("load", {{"scene", handle->scene()}, {"event", "failed"}});
-      continue;
-    }
-    try {
-      const int id = nextSceneId_++;
-      std::vector<SceneObject*> roots =
-          SceneBuilder(*this, *content_, id).buildDocument(owned->job->document(), owned->job->file().string());
-      replaceScene(handle->scene(), std::move(roots), id);
-      handle->progress_.store(1.0f);
-      handle->done_.store(true);
-      record("load", {{"scene", handle->scene()}, {"event", "done"}});
-    } catch (const LoadError& e) {
-      handle->failed_.store(true);
-      log_.error(e.what());
-      record("load", {{"scene", handle->scene()}, {"event", "failed"}});
-    }
-  }
-  if (requestedScene_.empty()) return;
-  const std::string name = std::exchange(requestedScene_, {});
-  try {
-    openSceneNow(name);
-  } catch (const LoadError& e) {
-    log_.error(e.what());
-  }
+  return switcher_.startLoad(content_.get(), name);
 }
 
 void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, int sceneId) {
@@ -578,20 +421,79 @@ void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, 
   sceneName_ = std::move(name);
   for (EngineObserver* o : observers_) o->onScene(sceneName_);
   roots_.insert(roots_.end(), newRoots.begin(), newRoots.end());
+  for (SceneObject* r : newRoots) index_.addTree(*r);
   // Every creation step of the new scene runs before any scene-start step.
-  std::vector<SceneObject*> created;
-  for (SceneObject* r : newRoots) collect(r, created);
-  for (SceneObject* o : created)
-    for (std::size_t i = 0; i < o->components_.size(); ++i) runCreation(*o->components_[i]);
+  runCreationSteps(newRoots);
+}
+
+// ---------------------------------------------------------------- template store
+
+const Template* Engine::loadTemplate(std::string_view name) { return templates_->load(name, content_.get(), log_); }
+
+SceneObject& Engine::instantiate(const Template* t) {
+  if (!t) throw NullReference(std::string("template"));
+  std::vector<SceneObject*> made = SceneBuilder(*this, *content_, sceneId_).buildDocument(t->document, t->file);
+  if (made.size() != 1) {
+    discardStaged(made);
+    throw LoadError(fmt::format("{}: a template must hold exactly one root object", t->file));
+  }
+  try {
+    std::size_t objects = 0;
+    walkTree(made, [&](SceneObject&) {
+      ++objects;
+      return Walk::Into;
+    });
+    countMade(objects);
+  } catch (...) {
+    discardStaged(made);
+    throw;
+  }
+  roots_.push_back(made.front());
+  index_.addTree(*made.front());
+  record("object", {{"event", "placed"}, {"path", made.front()->path_}, {"template", t->name}});
+  runCreationSteps(made);
+  return *made.front();
 }
 
 // ---------------------------------------------------------------- calls
+
+void Engine::startRoutine(Component& owner, Routine routine, std::string_view name) {
+  routines_.start(owner, std::move(routine), name, frame_, time_);
+}
+
+void Engine::routineFailed(Component& owner, std::string_view routine, const std::exception_ptr& error) {
+  reportFailure(owner, routine, error);
+}
 
 void Engine::invoke(const Binding& binding) {
   if (!binding.object.get() || !binding.component || !binding.handler) return;
   Component& c = *binding.component;
   const HandlerInfo& h = *binding.handler;
+  // Handlers that fire bindings call back in here. A chain nested deeper
+  // than kMostNestedCalls is a cycle the loader could not see: every call
+  // left in it returns at once, and the outermost call reports it once.
+  static thread_local int depth = 0;
+  static thread_local bool stopping = false;
+  static thread_local std::string stoppedAt;
+  if (stopping) return;
+  if (depth >= kMostNestedCalls) {
+    stopping = true;
+    stoppedAt = fmt::format("{}.{} on '{}'", c.classInfo().name, h.name, binding.object.get()->path());
+    return;
+  }
+  struct Nest {
+    int& d;
+    explicit Nest(int& x) : d(x) { ++d; }
+    ~Nest() { --d; }
+  } nest(depth);
   contain(c, h.name, [&] { h.call(c); });
+  if (depth == 1 && stopping) {
+    stopping = false;
+    reportFailure(c, h.name,
+                  std::make_exception_ptr(std::runtime_error(fmt::format(
+                      "the bindings call each other in a cycle; stopped {} calls deep at {}", kMostNestedCalls,
+                      stoppedAt))));
+  }
 }
 
 void Engine::fire(const EventList& events) {

@@ -18,9 +18,8 @@
 //                 switch at once takes place
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -34,22 +33,19 @@
 #include "platform/core/object.hpp"
 #include "platform/core/routine.hpp"
 #include "platform/core/service.hpp"
+#include "platform/runtime/routine_scheduler.hpp"
+#include "platform/runtime/scene_index.hpp"
+#include "platform/runtime/scene_staging.hpp"
+#include "platform/runtime/scene_switcher.hpp"
 
 namespace platform {
-
-class SceneLoad;
-struct ActiveLoad;
-
-// An object template from the content's template store.
-struct Template {
-  std::string name;
-  std::string file;
-  nlohmann::json document;
-};
 
 class Content;
 class PageTracker;
 class PageAnchor;
+class SceneLoad;
+class TemplateStore;
+struct Template;
 
 struct Failure {
   std::string className;  // class of the component whose code failed
@@ -59,6 +55,10 @@ struct Failure {
 };
 
 // Watches what happens inside the engine (trace writer, readable account, tests).
+// Bound handlers nested in each other deeper than this are taken for a
+// cycle and stopped (docs/scene-format.md#limits).
+inline constexpr int kMostNestedCalls = 64;
+
 class EngineObserver {
  public:
   virtual ~EngineObserver() = default;
@@ -72,7 +72,15 @@ class EngineObserver {
   virtual void onRecord(std::string_view /*type*/, const nlohmann::json& /*data*/) {}
 };
 
-class Engine : public ActiveFlagListener {
+// The most objects code may make in one frame (createObject, instantiate);
+// scenes that load are not counted. Past it the call fails, so a chain of
+// objects that keep making more stops with an error instead of growing.
+inline constexpr std::size_t kMaxObjectsPerFrame = 10000;
+
+class Engine : public ActiveFlagListener,
+               public SceneStaging,
+               private SceneHost,
+               private RoutineFailureSink {
  public:
   Engine();
   ~Engine();
@@ -108,6 +116,8 @@ class Engine : public ActiveFlagListener {
   void queueAction(std::function<void()> action);
 
   // ---- objects
+  // During a frame, past kMaxObjectsPerFrame objects made by code in that
+  // frame, createObject and instantiate throw std::length_error.
   SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
   Component& addComponent(SceneObject& object, const ClassInfo& info);
   template <class T>
@@ -125,6 +135,9 @@ class Engine : public ActiveFlagListener {
   SceneObject* find(std::string_view path) const;
   const std::vector<SceneObject*>& roots() const { return roots_; }
   std::size_t objectCount() const;
+  // Objects by path and name, page anchors by page, kept in step with the scene.
+  SceneIndex& index() { return index_; }
+  const SceneIndex& index() const { return index_; }
 
   // ---- scenes
   void setContent(std::shared_ptr<const Content> content);
@@ -143,8 +156,8 @@ class Engine : public ActiveFlagListener {
   // Headless pacing: with n > 0 the engine does at most n units of loading
   // work per frame itself, on the main thread; with 0 (the default) loads run
   // on a worker thread as fast as they can.
-  void setLoadPace(int unitsPerFrame) { loadPace_ = unitsPerFrame; }
-  int loadPace() const { return loadPace_; }
+  void setLoadPace(int unitsPerFrame) { switcher_.setPace(unitsPerFrame); }
+  int loadPace() const { return switcher_.pace(); }
 
   // ---- template store
   // The template stored under `name`, read once and kept. A name the store
@@ -188,8 +201,8 @@ class Engine : public ActiveFlagListener {
 
   // ---- routines
   void startRoutine(Component& owner, Routine routine, std::string_view name);
-  void stopRoutines(Component& owner);
-  std::size_t routineCount() const;
+  void stopRoutines(Component& owner) { routines_.stop(owner); }
+  std::size_t routineCount() const { return routines_.count(); }
 
   // ---- page tracker
   PageTracker& tracker() { return *tracker_; }
@@ -205,26 +218,36 @@ class Engine : public ActiveFlagListener {
   void noteActiveWrite(SceneObject& object, bool value, bool changed) override;
 
  private:
-  friend class SceneBuilder;
-  struct RoutineRun;
+  // The builder's side (SceneStaging).
+  SceneObject& stageObject(std::string name, SceneObject* parent, int sceneId) override;
+  Component& stageComponent(SceneObject& object, const ClassInfo& info) override;
+  void stageRequired(SceneObject& object) override;
+  void discardStaged(const std::vector<SceneObject*>& roots) override;
+  Engine* stagingEngine() override { return this; }
+  // The scene switcher's side (SceneHost).
+  void openSceneNow(std::string_view name) override;
+  void adoptScene(const std::string& name, const nlohmann::json& document, const std::string& file) override;
+  void loadRecord(std::string_view scene, std::string_view event) override;
+  // The routine scheduler's side.
+  void routineFailed(Component& owner, std::string_view routine, const std::exception_ptr& error) override;
 
   SceneObject& allocate(std::string name, SceneObject* parent, int scene);
   Component& attach(SceneObject& object, const ClassInfo& info, bool withRequired = true);
-  // Adds the components that those on `object` require and it lacks.
-  void attachRequired(SceneObject& object);
-  void discard(const std::vector<SceneObject*>& stagedRoots);
-  void collect(SceneObject* object, std::vector<SceneObject*>& out);
+  void countMade(std::size_t objects);
   void runCreation(Component& c);
+  void runCreationSteps(const std::vector<SceneObject*>& newRoots);
+  // The phases of a frame, in order (see the top of this file).
+  void beginFrame(float dt);
   void startPhase();
+  void inputPhase();
+  void trackerPhase();
   void tickPhase();
   void routinePhase();
   void removalPhase();
-  void openSceneNow(std::string_view name);
   void loadingPhase();
   void switchPhase();
   void destroyObjects(const std::vector<SceneObject*>& subtreeRoots);
   void replaceScene(std::string name, std::vector<SceneObject*> newRoots, int sceneId);
-  void resumeRoutine(RoutineRun& run);
   void reportFailure(Component& component, std::string_view operation, const std::exception_ptr& error);
 
   Log log_;
@@ -239,31 +262,33 @@ class Engine : public ActiveFlagListener {
   float fixedStep_ = 1.0f / 60.0f;
   bool firstFrame_ = true;
   bool inFrame_ = false;
+  bool inStartPass_ = false;
+  std::size_t madeThisFrame_ = 0;
 
   InputState input_;
   InputState nextInput_;
   std::vector<ObjectRef> pendingPresses_;
+  std::vector<ObjectRef> presses_;  // the frame's presses, kept to reuse its storage
   std::vector<Vec3> pendingPressPoints_;
   std::function<SceneObject*(const Vec3&)> picker_;
   bool pendingRelease_ = false;
   ObjectRef pressed_;
   std::vector<std::function<void()>> actions_;
+  std::vector<std::function<void()>> runningActions_;
 
   std::vector<SceneObject*> roots_;
+  SceneIndex index_;
   std::vector<Component*> pendingStart_;
   std::vector<Component*> ticking_;
   std::vector<SceneObject*> removals_;
-  std::vector<std::unique_ptr<RoutineRun>> routines_;
-  bool routinesDirty_ = false;
+  RoutineScheduler routines_;
 
   std::unordered_map<std::type_index, std::unique_ptr<EngineService>> services_;
   std::vector<EngineService*> serviceOrder_;
-  std::vector<std::unique_ptr<ActiveLoad>> loads_;
-  int loadPace_ = 0;
-  std::map<std::string, std::unique_ptr<Template>, std::less<>> templates_;
+  std::unique_ptr<TemplateStore> templates_;
+  SceneSwitcher switcher_;
 
   std::string sceneName_;
-  std::string requestedScene_;
   static constexpr int kKeptScene = -1;
   int sceneId_ = 0;
   int nextSceneId_ = 1;

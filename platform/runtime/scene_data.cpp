@@ -2,9 +2,10 @@
 
 #include <fmt/format.h>
 
+#include <new>
 #include <set>
 
-#include "platform/runtime/engine.hpp"
+#include "platform/core/component.hpp"
 
 namespace platform {
 
@@ -31,7 +32,7 @@ class SceneBuilder::Resolver : public FieldResolver {
   Binding binding(const nlohmann::json& v) override {
     if (!v.is_object() || !v.contains("object") || !v.contains("class") || !v.contains("handler") ||
         !v["object"].is_string() || !v["class"].is_string() || !v["handler"].is_string())
-      throw DataError("a binding needs text fields 'object', 'class' and 'handler', found " + v.dump());
+      throw DataError("a binding needs text fields 'object', 'class' and 'handler', found " + jsonExcerpt(v));
     SceneObject& target = object(v["object"].get<std::string>());
     const std::string cls = v["class"].get<std::string>();
     const std::string handler = v["handler"].get<std::string>();
@@ -39,14 +40,14 @@ class SceneBuilder::Resolver : public FieldResolver {
     if (!info) throw DataError(fmt::format("unknown class '{}' in binding", cls));
     return bindHandler(target, *info, handler);
   }
-  Engine* engine() override { return &b_.engine_; }
+  Engine* engine() override { return b_.staging_.stagingEngine(); }
 
  private:
   const SceneBuilder& b_;
 };
 
-SceneBuilder::SceneBuilder(Engine& engine, const Content& content, int sceneId)
-    : engine_(engine), content_(content), sceneId_(sceneId) {}
+SceneBuilder::SceneBuilder(SceneStaging& staging, const Content& content, int sceneId)
+    : staging_(staging), content_(content), sceneId_(sceneId) {}
 
 void SceneBuilder::fail(const std::string& place, const std::string& what) const {
   throw LoadError(place.empty() ? fmt::format("{}: {}", fileName_, what)
@@ -54,8 +55,13 @@ void SceneBuilder::fail(const std::string& place, const std::string& what) const
 }
 
 std::vector<SceneObject*> SceneBuilder::build(const std::string& name) {
-  if (!content_.hasScene(name)) throw LoadError(fmt::format("scene '{}' is not in the catalogue", name));
-  return buildFile(content_.sceneFile(name));
+  if (!content_.hasScene(name))
+    throw LoadError(fmt::format("scene '{}' is not in the catalogue", textExcerpt(name)));
+  const std::filesystem::path file = content_.sceneFile(name);
+  // Checked again here: a link may have changed since the catalogue was read.
+  if (!content_.contentFile(content_.scenes().find(name)->second))
+    throw LoadError(fmt::format("{}: the file leads out of the content folder through a link", file.string()));
+  return buildFile(file);
 }
 
 std::vector<SceneObject*> SceneBuilder::buildFile(const std::filesystem::path& file) {
@@ -77,10 +83,30 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
         p.field->assign(*p.component, *p.value, resolver);
       } catch (const DataError& e) {
         fail(p.place, e.what());
+      } catch (const LoadError&) {
+        throw;
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& e) {
+        fail(p.place, textExcerpt(e.what()));
       }
     }
+    refuseCycles();
+  } catch (const LoadError&) {
+    staging_.discardStaged(roots);
+    pending_.clear();
+    throw;
+  } catch (const std::bad_alloc&) {
+    staging_.discardStaged(roots);
+    pending_.clear();
+    throw LoadError(fmt::format("{}: not enough memory to build the scene", fileName_));
+  } catch (const std::exception& e) {
+    // Whatever a library or a field's reader throws is bad content too.
+    staging_.discardStaged(roots);
+    pending_.clear();
+    throw LoadError(fmt::format("{}: {}", fileName_, textExcerpt(e.what())));
   } catch (...) {
-    engine_.discard(roots);
+    staging_.discardStaged(roots);
     pending_.clear();
     throw;
   }
@@ -88,9 +114,64 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
   return roots;
 }
 
+// Handlers that fire an event list each time they run (a button's click)
+// call whatever that list binds; a chain of them that comes back to where it
+// started would never end, so such bindings are refused here.
+void SceneBuilder::refuseCycles() const {
+  using Node = std::pair<Component*, const HandlerInfo*>;
+  auto targets = [](const Node& n) -> const std::vector<Binding>* {
+    const FieldInfo* f = n.first->classInfo().field(n.second->fires);
+    if (!f || f->kind != FieldKind::Events || !f->address) return nullptr;
+    return &static_cast<const EventList*>(f->address(n.first))->bindings();
+  };
+  std::map<Node, int> state;  // 1 on the current path, 2 done
+  struct Frame {
+    Node node;
+    std::size_t next = 0;
+  };
+  for (const auto& [path, object] : byPath_) {
+    for (const auto& component : object->components()) {
+      for (const HandlerInfo& h : component->classInfo().handlers) {
+        if (h.fires.empty() || state[{component.get(), &h}] != 0) continue;
+        std::vector<Frame> stack{{{component.get(), &h}}};
+        state[stack.back().node] = 1;
+        while (!stack.empty()) {
+          Frame& top = stack.back();
+          const std::vector<Binding>* out = targets(top.node);
+          if (!out || top.next >= out->size()) {
+            state[top.node] = 2;
+            stack.pop_back();
+            continue;
+          }
+          const Binding& b = (*out)[top.next++];
+          if (!b.component || !b.handler || b.handler->fires.empty()) continue;
+          const Node next{b.component, b.handler};
+          int& seen = state[next];
+          if (seen == 2) continue;
+          if (seen == 1) {
+            std::string chain;
+            bool on = false;
+            for (const Frame& f : stack) {
+              on = on || f.node == next;
+              if (on) chain += fmt::format("'{}' {}.{} -> ", f.node.first->object().path(),
+                                           f.node.first->classInfo().name, f.node.second->name);
+            }
+            chain += fmt::format("'{}'", next.first->object().path());
+            fail(fmt::format("object '{}', component {}, field '{}'", top.node.first->object().path(),
+                             top.node.first->classInfo().name, top.node.second->fires),
+                 "the bindings call each other in a cycle: " + textExcerpt(chain));
+          }
+          seen = 1;
+          stack.push_back({next});
+        }
+      }
+    }
+  }
+}
+
 void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, const std::string& where,
                                std::vector<SceneObject*>& roots) {
-  if (!node.is_object()) fail(where, "expected an object description, found " + node.dump());
+  if (!node.is_object()) fail(where, "expected an object description, found " + jsonExcerpt(node));
   if (!node.contains("name") || !node["name"].is_string() || !validName(node["name"].get<std::string>()))
     fail(where, "every object needs a 'name' without '/'");
   const std::string name = node["name"].get<std::string>();
@@ -100,7 +181,7 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
     if (!objectKeys().contains(key)) fail(place, fmt::format("unknown key '{}'", key));
   if (byPath_.contains(path)) fail(place, "two objects with this path; sibling names must differ");
 
-  SceneObject& o = engine_.allocate(name, parent, sceneId_);
+  SceneObject& o = staging_.stageObject(name, parent, sceneId_);
   if (!parent) roots.push_back(&o);
   byPath_.emplace(path, &o);
   try {
@@ -143,7 +224,7 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
         if (key != "class" && key != "fields") fail(place, fmt::format("component {}: unknown key '{}'", cls, key));
       // Required companions are added once all listed components are on,
       // so a companion the scene data lists itself is not added twice.
-      Component& c = engine_.attach(o, *info, false);
+      Component& c = staging_.stageComponent(o, *info);
       if (!cn.contains("fields")) continue;
       if (!cn["fields"].is_object()) fail(place, fmt::format("component {}: 'fields' must be an object", cls));
       for (const auto& [fname, fvalue] : cn["fields"].items()) {
@@ -154,7 +235,7 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
         pending_.push_back({&c, f, &fvalue, fplace});
       }
     }
-    engine_.attachRequired(o);
+    staging_.stageRequired(o);
   }
   if (node.contains("children")) {
     if (!node["children"].is_array()) fail(place, "'children' must be a list");

@@ -8,6 +8,7 @@
 
 #include "platform/core/classdb.hpp"
 #include "platform/core/content.hpp"
+#include "platform/runtime/scene_staging.hpp"
 
 namespace platform {
 
@@ -18,7 +19,7 @@ class Engine;
 // error they are discarded and a LoadError names file, place and problem.
 class SceneBuilder {
  public:
-  SceneBuilder(Engine& engine, const Content& content, int sceneId);
+  SceneBuilder(SceneStaging& staging, const Content& content, int sceneId);
   // Objects of the catalogued scene `name`, not yet part of the running scene.
   std::vector<SceneObject*> build(const std::string& name);
   // Objects described by `file` (a scene file, or a template, whose paths are
@@ -38,9 +39,10 @@ class SceneBuilder {
 
   void buildObject(const nlohmann::json& node, SceneObject* parent, const std::string& place,
                    std::vector<SceneObject*>& roots);
+  void refuseCycles() const;
   [[noreturn]] void fail(const std::string& place, const std::string& what) const;
 
-  Engine& engine_;
+  SceneStaging& staging_;
   const Content& content_;
   int sceneId_;
   std::string fileName_;

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <new>
+
 #include "platform/core/classdb.hpp"
 #include "platform/core/content.hpp"
 
@@ -26,11 +28,23 @@ void SceneLoadJob::collect(const nlohmann::json& node) {
 }
 
 bool SceneLoadJob::step() {
+  // Runs on a worker thread too: nothing may escape.
+  try {
+    return doStep();
+  } catch (const std::bad_alloc&) {
+    fail(fmt::format("{}: not enough memory to load the scene", file_.string()));
+  } catch (const std::exception& e) {
+    fail(fmt::format("{}: {}", file_.string(), textExcerpt(e.what())));
+  }
+  return false;
+}
+
+bool SceneLoadJob::doStep() {
   switch (stage_) {
     case Stage::Read:
       try {
         document_ = readJsonFile(file_);
-      } catch (const LoadError& e) {
+      } catch (const std::exception& e) {  // LoadError names the file; anything else is a bug guard
         fail(e.what());
         return false;
       }
@@ -49,8 +63,11 @@ bool SceneLoadJob::step() {
         for (const auto& c : node["components"])
           if (c.is_object() && c.contains("class") && c["class"].is_string() &&
               !ClassDB::instance().find(c["class"].get<std::string>()))
-            fail(fmt::format("{}: object '{}': unknown class '{}'", file_.string(), node.value("name", "?"),
-                             c["class"].get<std::string>()));
+            fail(fmt::format("{}: object '{}': unknown class '{}'", file_.string(),
+                             node.contains("name") && node["name"].is_string()
+                                 ? textExcerpt(node["name"].get_ref<const std::string&>())
+                                 : std::string("?"),
+                             textExcerpt(c["class"].get_ref<const std::string&>())));
       ++doneUnits_;
       publish();
       if (next_ == nodes_.size() && !finished()) stage_ = Stage::Finished;

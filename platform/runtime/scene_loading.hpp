@@ -29,7 +29,7 @@ class SceneLoad {
 
  private:
   friend class SceneLoadJob;
-  friend class Engine;
+  friend class SceneSwitcher;
   std::string scene_;
   std::atomic<float> progress_{0.0f};
   std::atomic<bool> done_{false};
@@ -52,6 +52,7 @@ class SceneLoadJob {
 
  private:
   enum class Stage { Read, Check, Finished };
+  bool doStep();
   void collect(const nlohmann::json& node);
   void fail(std::string what);
   void publish();

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/content.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace platform {
@@ -13,7 +14,7 @@ void FieldTraits<HideMode>::assign(HideMode& out, const nlohmann::json& v, Field
   if (s == "always") out = HideMode::Always;
   else if (s == "untilFound") out = HideMode::UntilFound;
   else if (s == "never") out = HideMode::Never;
-  else throw DataError("expected \"always\", \"untilFound\" or \"never\", found " + v.dump());
+  else throw DataError("expected \"always\", \"untilFound\" or \"never\", found " + jsonExcerpt(v));
 }
 
 bool PageAnchor::contentDrawn() const {
@@ -62,15 +63,6 @@ void ScriptedTracker::update(Engine&) {
   processing_.clear();
 }
 
-PageAnchor* findPageAnchor(Engine& engine, std::string_view page) {
-  std::vector<SceneObject*> stack(engine.roots().rbegin(), engine.roots().rend());
-  while (!stack.empty()) {
-    SceneObject* o = stack.back();
-    stack.pop_back();
-    if (auto* a = o->getComponent<PageAnchor>(); a && a->page == page) return a;
-    stack.insert(stack.end(), o->children().rbegin(), o->children().rend());
-  }
-  return nullptr;
-}
+PageAnchor* findPageAnchor(Engine& engine, std::string_view page) { return engine.index().page(page); }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <nlohmann/json.hpp>
 
 #include "platform/core/content.hpp"
@@ -19,6 +20,7 @@ namespace {
 // Longer files are refused: a clip is decoded whole into memory, and a
 // damaged header can claim any length.
 constexpr double kLongestClipSeconds = 30.0 * 60.0;
+constexpr int kHighestSampleRate = 192000;
 // The same allowance the routine phase gives waits: summed frame times may
 // fall a hair short of the moment a clip ends.
 constexpr double kTimeEpsilon = 1e-6;
@@ -53,6 +55,14 @@ std::shared_ptr<SoundClip> SoundClip::fromSamples(std::string name, int sampleRa
 }
 
 std::shared_ptr<SoundClip> SoundClip::decode(const std::filesystem::path& file, std::string name) {
+  try {
+    return decodeFile(file, std::move(name));
+  } catch (const std::bad_alloc&) {
+    throw DataError(fmt::format("{}: not enough memory to decode the sound", file.string()));
+  }
+}
+
+std::shared_ptr<SoundClip> SoundClip::decodeFile(const std::filesystem::path& file, std::string name) {
   SF_INFO info{};
   SoundFile in;
   in.file = sf_open(file.c_str(), SFM_READ, &info);
@@ -60,13 +70,22 @@ std::shared_ptr<SoundClip> SoundClip::decode(const std::filesystem::path& file, 
   if (info.channels != 1 && info.channels != 2)
     throw DataError(fmt::format("{}: {} channels; clips must be mono or stereo", file.string(), info.channels));
   if (info.samplerate <= 0) throw DataError(fmt::format("{}: no sample rate", file.string()));
+  if (info.samplerate > kHighestSampleRate)
+    throw DataError(fmt::format("{}: {} samples a second; clips go up to {}", file.string(), info.samplerate,
+                                kHighestSampleRate));
   if (static_cast<double>(info.frames) > kLongestClipSeconds * info.samplerate)
     throw DataError(fmt::format("{}: longer than {} minutes", file.string(), kLongestClipSeconds / 60.0));
 
   // Read as floats (libsndfile scales every format to [-1, 1]), store 16-bit.
   const auto channels = static_cast<std::size_t>(info.channels);
   std::vector<std::int16_t> samples;
-  samples.reserve(static_cast<std::size_t>(std::max<sf_count_t>(info.frames, 0)) * channels);
+  // The header's frame count is only a claim: room for more samples than the
+  // file has bytes is never set aside up front (compressed data grows the
+  // buffer as it decodes).
+  std::error_code ec;
+  const auto bytes = std::filesystem::file_size(file, ec);
+  const auto claimed = static_cast<std::uintmax_t>(std::max<sf_count_t>(info.frames, 0)) * channels;
+  samples.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(claimed, ec ? 0 : bytes)));
   std::vector<float> chunk(4096 * channels);
   const auto limit = static_cast<std::size_t>(kLongestClipSeconds * info.samplerate) * channels;
   for (;;) {
@@ -94,7 +113,7 @@ void FieldTraits<ClipSlot>::assign(ClipSlot& out, const nlohmann::json& v, Field
     out = ClipSlot();
     return;
   }
-  if (!v.is_string()) throw DataError("expected the path of a sound file inside audio/, found " + v.dump());
+  if (!v.is_string()) throw DataError("expected the path of a sound file inside audio/, found " + jsonExcerpt(v));
   Engine* engine = r.engine();
   if (!engine) throw DataError("audio clips can only be read while the engine builds a scene");
   out = ClipSlot(engine->service<AudioSystem>().clip(v.get<std::string>()));

@@ -55,6 +55,8 @@ class SoundClip : public std::enable_shared_from_this<SoundClip> {
   std::span<const std::int16_t> samples() const { return samples_; }
 
  private:
+  static std::shared_ptr<SoundClip> decodeFile(const std::filesystem::path& file, std::string name);
+
   std::string name_;
   int sampleRate_;
   int channels_;

@@ -1,5 +1,7 @@
 #include "platform/services/device.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "platform/runtime/engine.hpp"
 
 namespace platform {

@@ -1,6 +1,7 @@
 #include "platform/services/links.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/wait.h>
 

@@ -1,0 +1,178 @@
+// `arbook play`: the scenes in a desktop window, with the same content,
+// scenario and trace handling as `run` (see session.hpp), drawn by the
+// window backend (platform/backends/window, docs/window.md).
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "apps/arbook/commands.hpp"
+#include "apps/arbook/session.hpp"
+
+#ifdef ARBOOK_HAVE_WINDOW
+#include "platform/backends/window/frontend.hpp"
+#include "platform/services/device.hpp"
+#endif
+
+namespace arbook {
+
+namespace {
+
+struct PlayOptions : SessionOptions {
+  std::string frames;  // checked as `run` checks it
+  std::string size;
+  bool fullscreen = false;
+  std::vector<std::string> screenshots;
+  bool fixedSteps = false;  // --fps was given
+};
+
+#ifdef ARBOOK_HAVE_WINDOW
+
+// "WxH" to a size; false when the text is not two positive numbers.
+bool parseSize(const std::string& text, int& w, int& h) {
+  char x = 0, rest = 0;
+  return std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0 && h > 0 &&
+         w <= 16384 && h <= 16384;
+}
+
+int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
+  namespace win = platform::window;
+  const std::optional<long> frames = frameCount(opt.frames);
+  if (!frames) {
+    err << "error: --frames: '" << platform::textExcerpt(opt.frames) << "' is not a whole number from 0 to "
+        << kMostFrames << '\n';
+    return kBadInput;
+  }
+  win::WindowOptions wopt;
+  if (!opt.size.empty() && !parseSize(opt.size, wopt.width, wopt.height)) {
+    err << "error: --size: expected WIDTHxHEIGHT in pixels (such as 720x1280), found '" << opt.size << "'\n";
+    return kBadInput;
+  }
+  wopt.fullscreen = opt.fullscreen;
+  std::vector<win::Screenshot> shots;
+  for (const std::string& s : opt.screenshots) {
+    const auto colon = s.find(':');
+    win::Screenshot shot;
+    std::size_t used = 0;
+    bool ok = colon != std::string::npos && colon > 0 && colon + 1 < s.size();
+    try {
+      if (ok) shot.frame = std::stoull(s.substr(0, colon), &used);
+    } catch (const std::exception&) {
+      ok = false;
+    }
+    if (!ok || used != colon) {
+      err << "error: --screenshot: expected FRAME:FILE (such as 30:menu.png), found '" << s << "'\n";
+      return kBadInput;
+    }
+    shot.file = s.substr(colon + 1);
+    shots.push_back(shot);
+  }
+
+  std::unique_ptr<Session> session = Session::create(opt, out, err);
+  if (!session) return kBadInput;
+  platform::Engine& engine = session->engine();
+  std::unique_ptr<win::Window> window;
+  try {
+    window = std::make_unique<win::Window>(wopt);
+  } catch (const win::WindowError& e) {
+    err << "error: " << e.what() << '\n';
+    return kBadInput;
+  }
+  if (!session->openScene(err)) return kBadInput;
+  std::unique_ptr<win::Frontend> frontend;
+  try {
+    frontend = std::make_unique<win::Frontend>(engine, *window, engine.content()->folder());
+    frontend->prepare();
+  } catch (const std::exception& e) {  // AssetError, WindowError
+    err << "error: " << e.what() << '\n';
+    return kBadInput;
+  }
+  for (const win::Screenshot& s : shots) frontend->addScreenshot(s);
+
+  // The game clock: fixed steps with --fps (repeatable runs and screenshots),
+  // else the wall clock at the device settings' frame rate.
+  const bool fixed = opt.fixedSteps;
+  auto targetStep = [&] {
+    const int rate = engine.service<platform::DeviceSettings>().targetFrameRate();
+    return 1.0f / static_cast<float>(rate > 0 ? std::min(rate, 240) : 60);
+  };
+  if (!fixed) engine.setFixedStep(targetStep());
+  if (!fixed) session->paceToWallClock();
+
+  int status = kOk;
+  try {
+    status = session->play(0, err);
+    auto last = std::chrono::steady_clock::now();
+    for (long n = 0; status == kOk && !session->traceFailed() && (*frames < 0 || n < *frames) && !frontend->closeRequested(); ++n) {
+      if (fixed) {
+        engine.step();
+        continue;
+      }
+      const auto now = std::chrono::steady_clock::now();
+      const float wall = std::chrono::duration<float>(now - last).count();
+      last = now;
+      engine.step(std::clamp(wall, targetStep(), 0.25f));
+    }
+    if (!frontend->closeRequested()) frontend->finish();
+  } catch (const win::WindowClosed&) {
+    // The user closed the window during the scenario: stop there.
+  }
+  for (const win::Screenshot& s : shots)
+    if (s.frame > engine.frame())
+      err << "error: " << s.file.string() << ": frame " << s.frame << " was never reached (the run ended at frame "
+          << engine.frame() << ")\n";
+  for (const std::string& e : frontend->screenshotErrors()) err << "error: " << e << '\n';
+  const bool shotsMissing =
+      !frontend->screenshotErrors().empty() ||
+      std::any_of(shots.begin(), shots.end(), [&](const win::Screenshot& s) { return s.frame > engine.frame(); });
+  if (status == kOk && shotsMissing) status = kBadInput;
+  status = session->finish(status, err);
+  session->printSummary(out);
+  return status;
+}
+
+#else
+
+int playInWindow(const PlayOptions&, std::ostream&, std::ostream& err) {
+  err << "error: this arbook was built without the window (SDL2, libepoxy, Dear ImGui, tinygltf or OpenCV missing)\n";
+  return kBadInput;
+}
+
+#endif
+
+}  // namespace
+
+Command addPlayCommand(CLI::App& app) {
+  auto opt = std::make_shared<PlayOptions>();
+  opt->content = defaultContent();
+  opt->audio = "openal";
+  CLI::App* play = app.add_subcommand("play", "Show the scenes in a window, with the camera picture, UI and input");
+  play->add_option("--content", opt->content, "Content folder with catalogue.json")->capture_default_str();
+  play->add_option("--scene", opt->scene, "Scene to start (default: the catalogue's start scene)");
+  play->add_option("--scenario", opt->scenario, "Scenario script to play in the window");
+  play->add_option("--frames", opt->frames, "Frames to run after the scenario, then close (default: until closed)");
+  play->add_option("--trace", opt->trace, "Write a JSON Lines trace to this file");
+  play->add_flag("--quiet", opt->quiet, "Print only the summary line");
+  play->add_option("--audio", opt->audio, "Sound output: openal (real sound) or null (silent)")
+      ->check(CLI::IsMember({"null", "openal"}))
+      ->capture_default_str();
+  play->add_option("--size", opt->size, "Window size WIDTHxHEIGHT in pixels (default 540x960, turned to the "
+                                        "orientation setting)");
+  play->add_flag("--fullscreen", opt->fullscreen, "Fill the screen");
+  play->add_option("--screenshot", opt->screenshots, "FRAME:FILE: write a PNG of the window after that frame")
+      ->take_all();
+  CLI::Option* fps = play->add_option("--fps", opt->fps, "Fixed frame rate, 1 to 1000: each frame advances the game "
+                                                        "clock by 1/N s, however long it takes (repeatable runs); "
+                                                        "default: the wall clock");
+  return {play, [opt, fps](std::ostream& out, std::ostream& err) {
+            opt->fixedSteps = fps->count() > 0;
+            return playInWindow(*opt, out, err);
+          }};
+}
+
+}  // namespace arbook

@@ -1,0 +1,182 @@
+#include "platform/backends/window/frontend.hpp"
+
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <fmt/format.h>
+#include <imgui.h>
+#include <opencv2/imgcodecs.hpp>
+
+#include <algorithm>
+
+#include "platform/components/camera.hpp"
+
+namespace platform::window {
+
+namespace {
+
+ImU32 rgba(int r, int g, int b, int a = 255) { return IM_COL32(r, g, b, a); }
+
+// Text centred in a rectangle, shrunk to fit its width.
+void centredText(ImDrawList* list, ImFont* font, float size, const glm::vec4& rect, ImU32 colour, const char* begin,
+                 const char* end) {
+  ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
+  if (extent.x > rect.z * 0.94f && extent.x > 0.0f) {
+    size *= rect.z * 0.94f / extent.x;
+    extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
+  }
+  list->AddText(font, size, ImVec2(rect.x + 0.5f * (rect.z - extent.x), rect.y + 0.5f * (rect.w - extent.y)), colour,
+                begin, end);
+}
+
+}  // namespace
+
+Frontend::Frontend(Engine& engine, Window& window, std::filesystem::path contentFolder)
+    : engine_(engine), window_(window), renderer_(std::move(contentFolder)), input_(engine) {
+  engine_.addObserver(this);
+  pageRows_ = [this](std::vector<PageRow>& rows) { anchorRows(engine_, rows); };
+  view_ = makeView(engine_, window_.size(), nullptr);
+}
+
+Frontend::~Frontend() { engine_.removeObserver(this); }
+
+void Frontend::setCamera(const vision::CameraFrame* frame, const vision::Intrinsics* intrinsics) {
+  frame_ = frame;
+  intrinsics_ = intrinsics;
+  uploaded_ = ~std::uint64_t{0};
+}
+
+bool Frontend::pollEvents() {
+  SDL_Event e;
+  const ImGuiIO& io = ImGui::GetIO();
+  while (SDL_PollEvent(&e)) {
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    if (e.type == SDL_QUIT ||
+        (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
+      closed_ = true;
+      continue;
+    }
+    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) {
+      overlay_.visible = !overlay_.visible;
+      continue;
+    }
+    const bool mouse = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEWHEEL;
+    if (overlay_.visible && mouse && io.WantCaptureMouse) continue;
+    if (overlay_.visible && e.type == SDL_KEYDOWN && io.WantCaptureKeyboard) continue;
+    input_.handle(e, layout_, window_.size());
+  }
+  return !closed_;
+}
+
+void Frontend::followOrientation() {
+  const Orientation o = engine_.service<DeviceSettings>().orientation();
+  if (o == orientation_) return;
+  orientation_ = o;
+  const glm::ivec2 s = window_.size();
+  const bool portrait = s.y >= s.x;
+  if ((o == Orientation::Portrait && !portrait) || (o == Orientation::LandscapeCounterClockwise && portrait))
+    window_.resize(s.y, s.x);
+}
+
+void Frontend::draw() {
+  followOrientation();
+  if (frame_ && frame_->index != uploaded_ && !frame_->image.empty()) {
+    renderer_.setPicture(frame_->image);
+    uploaded_ = frame_->index;
+  }
+  const glm::ivec2 size = window_.size();
+  view_ = makeView(engine_, size, frame_ && intrinsics_ ? intrinsics_ : nullptr);
+  // The main camera covers this window: picking and the pointer's screen
+  // units follow its size and the field of view it shows.
+  if (ViewCamera* camera = ViewCamera::main(engine_)) {
+    camera->screenWidth = static_cast<float>(size.x);
+    camera->screenHeight = static_cast<float>(size.y);
+    camera->verticalFieldOfView = view_.verticalFieldOfView;
+  }
+  renderer_.draw(engine_, view_);
+  layout_.build(engine_, size);
+
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+  ImGui::NewFrame();
+  drawUi();
+  overlay_.draw(engine_, frameSeconds_, pageRows_);
+  ImGui::Render();
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void Frontend::drawUi() {
+  ImDrawList* list = ImGui::GetBackgroundDrawList();
+  ImFont* font = ImGui::GetIO().Fonts->Fonts.back();
+  const float scale = uiScale(window_.size());
+  const float textSize = 44.0f * scale;
+  for (const Caption& c : renderer_.captions()) {
+    const char* text = c.text->c_str();
+    const ImVec2 extent = font->CalcTextSizeA(textSize * 0.8f, FLT_MAX, 0.0f, text);
+    // Under the object's origin: on the page, below a model standing on it.
+    const ImVec2 at(c.pixel.x - 0.5f * extent.x, c.pixel.y + 12.0f * scale);
+    list->AddRectFilled(ImVec2(at.x - 8 * scale, at.y - 4 * scale),
+                        ImVec2(at.x + extent.x + 8 * scale, at.y + extent.y + 4 * scale), rgba(0, 0, 0, 150),
+                        10.0f * scale);
+    list->AddText(font, textSize * 0.8f, at, rgba(255, 255, 255), text);
+  }
+  for (const UiItem& item : layout_.items()) {
+    const glm::vec4& r = item.rect;
+    const ImVec2 a(r.x, r.y), b(r.x + r.z, r.y + r.w);
+    const float round = std::min(r.w * 0.3f, 24.0f * scale);
+    if (item.fill) {
+      list->AddRectFilled(a, b, rgba(52, 58, 70), round);
+      if (item.fill->fill > 0.0f)
+        list->AddRectFilled(a, ImVec2(r.x + r.z * item.fill->fill, b.y), rgba(88, 204, 120), round);
+    }
+    if (item.slider) {
+      const Slider& s = *item.slider;
+      const float span = s.maximum - s.minimum;
+      const float t = span > 0.0f ? std::clamp((s.value - s.minimum) / span, 0.0f, 1.0f) : 0.0f;
+      const float midY = r.y + 0.5f * r.w;
+      list->AddRectFilled(ImVec2(a.x, midY - 0.15f * r.w), ImVec2(b.x, midY + 0.15f * r.w), rgba(52, 58, 70), round);
+      list->AddRectFilled(ImVec2(a.x, midY - 0.15f * r.w), ImVec2(a.x + t * r.z, midY + 0.15f * r.w),
+                          rgba(240, 170, 60), round);
+      list->AddCircleFilled(ImVec2(a.x + t * r.z, midY), 0.5f * r.w, rgba(255, 255, 255));
+    }
+    if (item.button) {
+      const bool on = item.button->enabled;
+      list->AddRectFilled(a, b, on ? rgba(58, 120, 216) : rgba(90, 96, 110), round);
+      list->AddRect(a, b, rgba(255, 255, 255, 90), round, 0, 2.0f * scale);
+      // A button without a label shows its object's name.
+      const std::string& caption = item.label ? item.label->text : item.object->name();
+      centredText(list, font, textSize, r, rgba(255, 255, 255), caption.data(), caption.data() + caption.size());
+    } else if (item.label) {
+      const std::string& t = item.label->text;
+      const glm::vec4 where = item.fill ? glm::vec4(r.x, r.y - r.w * 1.4f, r.z, r.w * 1.2f) : r;
+      centredText(list, font, textSize, where, rgba(255, 255, 255), t.data(), t.data() + t.size());
+    }
+  }
+}
+
+void Frontend::present(std::uint64_t frame) {
+  draw();
+  for (const Screenshot& s : screenshots_) {
+    if (s.frame != frame) continue;
+    try {
+      if (!cv::imwrite(s.file.string(), window_.readPixels()))
+        screenshotErrors_.push_back(fmt::format("{}: cannot write the screenshot", s.file.string()));
+    } catch (const cv::Exception& e) {
+      screenshotErrors_.push_back(fmt::format("{}: cannot write the screenshot: {}", s.file.string(), e.msg));
+    }
+  }
+  window_.swap();
+  const auto now = std::chrono::steady_clock::now();
+  frameSeconds_ = std::chrono::duration<float>(now - lastPresent_).count();
+  lastPresent_ = now;
+}
+
+void Frontend::onFrame(std::uint64_t frame, double /*time*/) {
+  if (frame <= 1) {
+    pollEvents();
+    return;
+  }
+  present(frame - 1);
+  if (!pollEvents()) throw WindowClosed();
+}
+
+}  // namespace platform::window

@@ -1,0 +1,57 @@
+#pragma once
+// SDL's mouse, touch and key events as the engine's input.
+//
+//   left button        a pointer press at that point: a button or slider
+//                      under it takes it (a click fires when the button is
+//                      let go over the same button), else it is pressed
+//                      through picking; held buttons and the pointer
+//                      position go to the input state
+//   right, middle      held and went-down states only
+//   touches            the engine's touches (a touchscreen pinches and drags)
+//   ctrl + left drag   a second finger for desktops: touch 0 follows the
+//                      pointer, touch 1 mirrors it through the window's
+//                      centre, so dragging away from the centre pinches out
+//   keys               space, escape, return and the arrow keys
+#include <SDL.h>
+
+#include <cstdint>
+#include <glm/vec2.hpp>
+#include <vector>
+
+#include "platform/backends/window/ui_layout.hpp"
+#include "platform/runtime/engine.hpp"
+
+namespace platform::window {
+
+class InputBridge {
+ public:
+  explicit InputBridge(Engine& engine) : engine_(engine) { fingers_.reserve(10); }
+  // Feeds one event into the engine's next input. `window` is the window's
+  // size in pixels; `ui` the controls as last drawn.
+  void handle(const SDL_Event& event, const UiLayout& ui, glm::ivec2 window);
+  // Drops what is held (the overlay took the mouse, the window lost focus).
+  void releaseAll();
+
+  static constexpr int kEmulatedFirst = 1000;  // touch ids of the ctrl-drag fingers
+
+ private:
+  glm::vec2 toScreen(glm::vec2 pixel) const { return {pixel.x, static_cast<float>(window_.y) - pixel.y}; }
+  void mouseDown(int button, glm::vec2 pixel, bool ctrl, const UiLayout& ui);
+  void mouseUp(int button, glm::vec2 pixel, const UiLayout& ui);
+  void mouseMove(glm::vec2 pixel);
+  void setTouch(int id, TouchPhase phase, glm::vec2 screen);
+  void slideTo(float x);
+
+  Engine& engine_;
+  glm::ivec2 window_{1, 1};
+  ObjectRef pressedButton_;  // the button the left press went down on
+  Button* button_ = nullptr;
+  ObjectRef slidingObject_;  // the slider being dragged
+  Slider* slider_ = nullptr;
+  float sliderLeft_ = 0.0f, sliderWidth_ = 1.0f;
+  bool scenePress_ = false;  // the left press went to the scene
+  bool pinching_ = false;
+  std::vector<std::int64_t> fingers_;  // SDL finger id for each touch id
+};
+
+}  // namespace platform::window

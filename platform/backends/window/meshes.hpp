@@ -1,0 +1,43 @@
+#pragma once
+// Geometry for the window: the primitive shapes a MeshView can name, and
+// glTF 2.0 models read into the same vertex layout. No GL here.
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/components/camera.hpp"
+
+namespace platform::window {
+
+// A model or texture that cannot be used; the message is one line naming
+// the file and what is wrong.
+class AssetError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct Vertex {
+  float position[3];
+  float normal[3];
+  float color[3];  // multiplied with the MeshView's colour
+};
+
+struct MeshData {
+  std::vector<Vertex> vertices;
+  std::vector<std::uint32_t> indices;  // triangles
+};
+
+// A unit-sized primitive: the box and the sphere are centred on the origin,
+// the cylinder and the cone stand on the origin and are 1 high. White, so
+// the MeshView's colour shows as it is. Sparkles and None give a small box
+// (the particle) and nothing.
+MeshData makeShape(MeshShape shape);
+
+// Reads a glTF 2.0 file (".gltf" with its buffers, or ".glb"): the
+// triangles of every mesh of its default scene, with the node transforms
+// applied and each material's base colour as the vertex colour. Throws
+// AssetError when the file or a file it needs is missing or damaged.
+MeshData loadModel(const std::filesystem::path& file);
+
+}  // namespace platform::window

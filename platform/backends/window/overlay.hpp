@@ -1,0 +1,40 @@
+#pragma once
+// The developer overlay (F1): the scene tree with active flags, the chosen
+// object's components and field values, the log, the frame time and the
+// tracked pages with their pose quality. Drawn with Dear ImGui.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/runtime/engine.hpp"
+
+namespace platform::window {
+
+struct PageRow {
+  std::string page;
+  bool tracked = false;
+  float quality = 0.0f;  // 0 to 1
+};
+
+// Fills the rows of the pages panel.
+using PageRows = std::function<void(std::vector<PageRow>&)>;
+
+// The rows of the pages panel from the running scene's page anchors: a
+// tracked page has quality 1 (the scripted tracker knows no better).
+void anchorRows(Engine& engine, std::vector<PageRow>& rows);
+
+class Overlay {
+ public:
+  bool visible = false;
+  // Between ImGui::NewFrame and ImGui::Render.
+  void draw(Engine& engine, float frameSeconds, const PageRows& pages);
+
+ private:
+  void tree(SceneObject& object);
+  void inspector();
+  ObjectRef selected_;
+  std::vector<PageRow> rows_;
+  float smoothedFrame_ = 0.0f;
+};
+
+}  // namespace platform::window

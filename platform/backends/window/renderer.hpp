@@ -1,0 +1,97 @@
+#pragma once
+// Draws the scene the way the camera sees it: the camera picture filling
+// the background, then every shown MeshView through the camera's
+// intrinsics, with a depth test and one light. All GL of the scene is here.
+#include <opencv2/core.hpp>
+
+#include <filesystem>
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/backends/vision/camera_source.hpp"
+#include "platform/backends/window/meshes.hpp"
+#include "platform/components/camera.hpp"
+#include "platform/runtime/engine.hpp"
+
+namespace platform::window {
+
+// Where the scene is seen from and how it lands on the window.
+struct View {
+  glm::ivec2 size{1, 1};       // window pixels
+  glm::mat4 view{1.0f};        // world to camera (x right, y up, z forward)
+  glm::mat4 projection{1.0f};  // camera to clip space
+  glm::vec4 picture{0.0f};     // where the camera picture lies: x, y (top left), width, height in pixels
+  float verticalFieldOfView = 60.0f;  // degrees, as the window shows it
+
+  // The window pixel (origin top left) a world point lands on; false when it
+  // lies behind the camera.
+  bool project(const glm::vec3& world, glm::vec2& pixel) const;
+};
+
+// The view of the engine's main camera (or one at the origin looking along
+// +z when no camera is shown) on a window of `size`. With `intrinsics` the
+// picture of that camera fills the window (cropped, not stretched) and the
+// projection follows it; without, the main camera's field of view is used.
+View makeView(Engine& engine, glm::ivec2 size, const vision::Intrinsics* intrinsics);
+
+// The colour of the window where nothing is drawn and there is no picture.
+inline constexpr float kBackdrop[3] = {0.16f, 0.17f, 0.20f};
+
+struct Caption {
+  glm::vec2 pixel;           // where the object's origin lands; top left origin
+  const std::string* text;   // a MeshView's label
+};
+
+class SceneRenderer {
+ public:
+  // Model files are found relative to `contentFolder`. Needs a current GL
+  // 3.3 context; throws WindowError when its shaders do not build.
+  explicit SceneRenderer(std::filesystem::path contentFolder);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Looks at every MeshView of the running scene now, loading its model
+  // file; throws AssetError for the first model that cannot be used. Views
+  // added later are looked at when first drawn; a bad model then is logged
+  // and draws nothing.
+  void prepare(Engine& engine);
+
+  // The camera picture behind the scene (8-bit BGR); an empty one clears it.
+  void setPicture(const cv::Mat& bgr);
+
+  // Draws background and scene into the current framebuffer.
+  void draw(Engine& engine, const View& view);
+  // The labels of the MeshViews drawn by the last draw.
+  const std::vector<Caption>& captions() const { return captions_; }
+  // Meshes submitted by the last draw (sparkle particles count one each).
+  std::size_t drawCount() const { return drawCount_; }
+
+ private:
+  struct Gpu;
+  struct Item {
+    int mesh;
+    bool sparkles;
+    glm::mat4 model;
+    glm::vec3 color;
+  };
+  int resolve(MeshView& view, Engine& engine, bool strict);
+  int addMesh(const MeshData& data);
+  void collect(SceneObject& object, const glm::mat4& parent, Engine& engine, const View& view);
+  void drawPicture(const View& view);
+
+  std::filesystem::path content_;
+  std::unique_ptr<Gpu> gpu_;
+  std::map<std::string, int, std::less<>> models_;  // model file -> mesh, filled when views are first seen
+  std::vector<Item> items_;
+  std::vector<Caption> captions_;
+  std::size_t drawCount_ = 0;
+  float time_ = 0.0f;
+  bool picture_ = false;
+  cv::Size pictureSize_;
+};
+
+}  // namespace platform::window

@@ -1,0 +1,52 @@
+#pragma once
+// Where the UI controls of the running scene sit on the window, and which
+// one a screen point hits. No GL here.
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+#include <vector>
+
+#include "platform/components/ui.hpp"
+#include "platform/runtime/engine.hpp"
+
+namespace platform::window {
+
+// One shown object that carries UI controls, with its controls (null where
+// it has none of that kind) and its rectangle in window pixels: x, y of the
+// top left corner, width, height.
+struct UiItem {
+  SceneObject* object = nullptr;
+  Button* button = nullptr;
+  TextLabel* label = nullptr;
+  FillImage* fill = nullptr;
+  Slider* slider = nullptr;
+  glm::vec4 rect{0.0f};
+
+  bool contains(glm::vec2 pixel) const {
+    return pixel.x >= rect.x && pixel.y >= rect.y && pixel.x < rect.x + rect.z && pixel.y < rect.y + rect.w;
+  }
+};
+
+// Layout units to window pixels: the window's shorter side is 1080 units.
+float uiScale(glm::ivec2 window);
+
+class UiLayout {
+ public:
+  UiLayout() { items_.reserve(64); }
+  // Lays out every shown object with UI controls, in scene order (later
+  // ones are drawn over earlier ones). Objects under a page whose content
+  // is not drawn are left out.
+  void build(Engine& engine, glm::ivec2 window);
+  const std::vector<UiItem>& items() const { return items_; }
+  // The topmost item at a window pixel (origin top left) that takes clicks
+  // or slides, or null.
+  const UiItem* hit(glm::vec2 pixel) const;
+
+ private:
+  void visit(SceneObject& object);
+  std::vector<UiItem> items_;
+  glm::vec2 window_{1.0f};
+  float scale_ = 1.0f;
+  float flowY_ = 0.0f;  // where the next flowing item starts, pixels from the top
+};
+
+}  // namespace platform::window

@@ -1,0 +1,129 @@
+#include "platform/backends/window/window.hpp"
+
+#include <SDL.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <epoxy/gl.h>
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <filesystem>
+
+namespace platform::window {
+
+namespace {
+
+// The UI's font: DejaVu Sans when the system has it, else ImGui's own.
+void loadFonts() {
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // no imgui.ini beside the program
+  io.Fonts->AddFontDefault();  // the overlay's, font 0
+  constexpr const char* candidates[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
+  for (const char* path : candidates) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(path, ec)) {
+      io.Fonts->AddFontFromFileTTF(path, 40.0f);  // the UI's, font 1
+      return;
+    }
+  }
+  ImFontConfig big;
+  big.SizePixels = 40.0f;
+  io.Fonts->AddFontDefault(&big);
+}
+
+}  // namespace
+
+namespace {
+
+bool set(const char* name) {
+  const char* v = std::getenv(name);
+  return v && *v;
+}
+
+}  // namespace
+
+Window::Window(const WindowOptions& options) : fullscreen_(options.fullscreen) {
+  // Without a display SDL would fall back to drawing off screen; a window
+  // nobody sees is an error here, unless a video driver is asked for by name.
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
+    throw WindowError("no display: DISPLAY is not set (on a machine without a screen run it under xvfb-run)");
+  // An X display and no Wayland one: X11 only, so a display that cannot be
+  // opened is reported as such rather than tried on other drivers.
+  if (set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    throw WindowError(fmt::format("no display: cannot open display '{}' ({})",
+                                  set("DISPLAY") ? std::getenv("DISPLAY") : "", SDL_GetError()));
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if (!set("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy")) {
+    SDL_Quit();
+    throw WindowError(fmt::format("no display: cannot open display '{}'", set("DISPLAY") ? std::getenv("DISPLAY") : ""));
+  }
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
+  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                             options.height, flags);
+  if (!window_) {
+    const std::string why = SDL_GetError();
+    SDL_Quit();
+    throw WindowError(fmt::format("cannot open a window: {}", why));
+  }
+  context_ = SDL_GL_CreateContext(window_);
+  if (!context_ || epoxy_gl_version() < 33) {
+    const std::string why = context_ ? fmt::format("the driver offers OpenGL {}.{} only", epoxy_gl_version() / 10,
+                                                   epoxy_gl_version() % 10)
+                                     : SDL_GetError();
+    if (context_) SDL_GL_DeleteContext(context_);
+    SDL_DestroyWindow(window_);
+    SDL_Quit();
+    throw WindowError(fmt::format("cannot make an OpenGL 3.3 core context: {}", why));
+  }
+  SDL_GL_MakeCurrent(window_, context_);
+  SDL_GL_SetSwapInterval(0);  // the frame loop paces itself
+
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  loadFonts();
+  ImGui_ImplSDL2_InitForOpenGL(window_, context_);
+  ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+Window::~Window() {
+  ImGui_ImplOpenGL3_Shutdown();
+  ImGui_ImplSDL2_Shutdown();
+  ImGui::DestroyContext();
+  SDL_GL_DeleteContext(context_);
+  SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+glm::ivec2 Window::size() const {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  return {w, h};
+}
+
+void Window::resize(int width, int height) {
+  if (!fullscreen_) SDL_SetWindowSize(window_, width, height);
+}
+
+void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+cv::Mat Window::readPixels() const {
+  const glm::ivec2 s = size();
+  cv::Mat rgb(s.y, s.x, CV_8UC3);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadBuffer(GL_BACK);
+  glReadPixels(0, 0, s.x, s.y, GL_BGR, GL_UNSIGNED_BYTE, rgb.data);
+  cv::Mat flipped;
+  cv::flip(rgb, flipped, 0);
+  return flipped;
+}
+
+}  // namespace platform::window

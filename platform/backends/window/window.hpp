@@ -1,0 +1,52 @@
+#pragma once
+// The desktop window: an SDL2 window with an OpenGL 3.3 core context and
+// Dear ImGui set up on it.
+#include <opencv2/core.hpp>
+
+#include <glm/vec2.hpp>
+#include <stdexcept>
+#include <string>
+
+struct SDL_Window;
+
+namespace platform::window {
+
+// The window or its GL context cannot be made (no display, no OpenGL 3.3).
+// The message is one line.
+class WindowError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct WindowOptions {
+  int width = 540;
+  int height = 960;
+  bool fullscreen = false;
+  bool hidden = false;  // benchmarks and tests that never look at it
+  std::string title = "arbook";
+};
+
+class Window {
+ public:
+  // Throws WindowError.
+  explicit Window(const WindowOptions& options);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  SDL_Window* handle() const { return window_; }
+  // The size in pixels the GL draws into.
+  glm::ivec2 size() const;
+  void resize(int width, int height);
+  bool fullscreen() const { return fullscreen_; }
+  void swap();
+  // What the last frame drew, 8-bit BGR, top row first.
+  cv::Mat readPixels() const;
+
+ private:
+  SDL_Window* window_ = nullptr;
+  void* context_ = nullptr;
+  bool fullscreen_ = false;
+};
+
+}  // namespace platform::window

@@ -1,0 +1,48 @@
+#pragma once
+// Where scene objects live. Entries are never freed while the process runs:
+// an entry is recycled for a new object with a new generation, so old
+// references read as empty instead of dangling.
+#include <memory>
+#include <vector>
+
+#include "platform/core/component.hpp"
+#include "platform/core/object.hpp"
+
+namespace platform {
+
+class ObjectArena {
+ public:
+  static ObjectArena& instance() {
+    static ObjectArena arena;
+    return arena;
+  }
+  SceneObject* take() {
+    if (!free_.empty()) {
+      SceneObject* o = free_.back();
+      free_.pop_back();
+      return o;
+    }
+    entries_.push_back(std::unique_ptr<SceneObject>(new SceneObject()));
+    return entries_.back().get();
+  }
+  void give(SceneObject* o) {
+    o->alive_ = false;
+    o->doomed_ = false;
+    ++o->generation_;
+    o->components_.clear();
+    o->children_.clear();
+    o->parent_ = nullptr;
+    o->engine_ = nullptr;
+    o->activeListener_ = nullptr;
+    o->name_.clear();
+    o->tag_.clear();
+    o->path_.clear();
+    free_.push_back(o);
+  }
+
+ private:
+  std::vector<std::unique_ptr<SceneObject>> entries_;
+  std::vector<SceneObject*> free_;
+};
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// The template store: object templates read from the content's `templates/`
+// folder once and kept for the engine's life.
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+class Content;
+class Log;
+
+// An object template from the content's template store.
+struct Template {
+  std::string name;
+  std::string file;
+  nlohmann::json document;
+};
+
+class TemplateStore {
+ public:
+  // The template stored under `name`, read at the first request. A name the
+  // store does not hold, or a file that does not read, is reported to `log`
+  // and gives null (and is asked again next time).
+  const Template* load(std::string_view name, const Content* content, Log& log);
+
+ private:
+  std::map<std::string, std::unique_ptr<Template>, std::less<>> templates_;
+};
+
+}  // namespace platform

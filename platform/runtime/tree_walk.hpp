@@ -1,0 +1,57 @@
+#pragma once
+// The one depth-first walk over scene objects: parents before their children,
+// siblings in order. The visitor says, for each object, whether to go into
+// its children, pass over them, or stop the whole walk.
+#include <cstddef>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "platform/core/object.hpp"
+
+namespace platform {
+
+enum class Walk { Into, Over, Stop };
+
+// Visits every object of the trees under `roots`; returns false when the
+// visitor stopped the walk. The stack holds one entry per level of depth, so
+// deep trees cost no recursion.
+template <class Visit>
+bool walkTree(std::span<SceneObject* const> roots, Visit&& visit) {
+  struct Level {
+    const std::vector<SceneObject*>* siblings;
+    std::size_t next;
+  };
+  std::vector<Level> stack;
+  stack.push_back({nullptr, 0});
+  auto listOf = [&](const Level& l) -> std::span<SceneObject* const> {
+    return l.siblings ? std::span<SceneObject* const>(*l.siblings) : roots;
+  };
+  while (!stack.empty()) {
+    Level& level = stack.back();
+    const std::span<SceneObject* const> list = listOf(level);
+    if (level.next == list.size()) {
+      stack.pop_back();
+      continue;
+    }
+    SceneObject* o = list[level.next++];
+    switch (visit(*o)) {
+      case Walk::Stop: return false;
+      case Walk::Over: break;
+      case Walk::Into:
+        if (!o->children().empty()) stack.push_back({&o->children(), 0});
+        break;
+    }
+  }
+  return true;
+}
+
+// Every object of the trees under `roots`, in walk order, appended to `out`.
+inline void collectTree(std::span<SceneObject* const> roots, std::vector<SceneObject*>& out) {
+  walkTree(roots, [&](SceneObject& o) {
+    out.push_back(&o);
+    return Walk::Into;
+  });
+}
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+// What the window draws: models on found pages, the loading bar, and
+// clicks that change the picture. Runs on a virtual X display.
+#include <SDL.h>
+
+#include "platform/components/ui.hpp"
+#include "platform/runtime/tracker.hpp"
+#include "tests/window/window_fixture.hpp"
+
+namespace windowtest {
+namespace {
+
+using platform::Vec3;
+
+class PageDrawing : public WindowFixture {
+ protected:
+  void SetUp() override { open(kTestContent, "Page"); }
+  platform::ScriptedTracker& tracker() { return dynamic_cast<platform::ScriptedTracker&>(engine.tracker()); }
+  glm::vec2 onScreen(const char* path) {
+    glm::vec2 pixel;
+    EXPECT_TRUE(frontend->view().project(engine.find(path)->position(), pixel)) << path;
+    return pixel;
+  }
+};
+
+TEST_F(PageDrawing, FoundPageShowsItsModelWhereThePageProjectsAndLostPageShowsNothing) {
+  auto& anchor = *platform::findPageAnchor(engine, "cat");
+  auto red = [](const cv::Vec3b& c) { return c[2] > 120 && c[2] > 2 * c[1] && c[2] > 2 * c[0]; };
+  // Off centre, so a model drawn in the middle of the window regardless would fail.
+  tracker().pose(anchor, Vec3(0.12f, -0.08f, 0.8f), platform::quatFromEuler(Vec3(20, 30, 0)));
+  tracker().found(anchor);
+  frames(2);
+  cv::Mat shown = picture();
+  const glm::vec2 cat = onScreen("Pages/cat/Cat");
+  EXPECT_GT(cat.x, 300.0f);  // right of centre, below it
+  EXPECT_GT(cat.y, 520.0f);
+  EXPECT_GT(share(shown, around(cat, 12), red), 0.9);
+  // The light falls unevenly: the box is not one flat colour.
+  EXPECT_LT(share(shown, cv::Rect(0, 0, shown.cols, shown.rows), red), 0.2);
+  EXPECT_EQ(share(shown, around({cat.x - 200, cat.y}, 12), red), 0.0);
+
+  tracker().lost(anchor);
+  frames(1);
+  cv::Mat gone = picture();
+  EXPECT_EQ(share(gone, around(cat, 40), backdrop), 1.0);
+}
+
+TEST_F(PageDrawing, GltfModelIsDrawnInItsColour) {
+  auto& anchor = *platform::findPageAnchor(engine, "cat");
+  tracker().pose(anchor, Vec3(0.0f, 0.0f, 0.6f), platform::Quat(1, 0, 0, 0));
+  tracker().found(anchor);
+  engine.find("Pages/cat/Cat")->setActive(false);
+  engine.find("Pages/cat/Model")->setActive(true);
+  frames(1);
+  cv::Mat p = picture();
+  // The triangle stands on the page point: its lower middle is green.
+  glm::vec2 base = onScreen("Pages/cat/Model");
+  auto green = [](const cv::Vec3b& c) { return c[1] > 100 && c[1] > 2 * c[2]; };
+  EXPECT_GT(share(p, cv::Rect(static_cast<int>(base.x) - 6, static_cast<int>(base.y) - 20, 12, 12), green), 0.9);
+  EXPECT_EQ(share(p, cv::Rect(static_cast<int>(base.x) - 6, static_cast<int>(base.y) + 8, 12, 12), green), 0.0);
+}
+
+class MenuDrawing : public WindowFixture {
+ protected:
+  void SetUp() override {
+    open(kBundledContent, "Selection Scene");
+    engine.setLoadPace(3);
+  }
+  const platform::window::UiItem* item(const std::string& text) {
+    for (const auto& i : frontend->layout().items())
+      if (i.label && i.label->text == text) return &i;
+    return nullptr;
+  }
+  const platform::window::UiItem* bar() {
+    for (const auto& i : frontend->layout().items())
+      if (i.fill) return &i;
+    return nullptr;
+  }
+  void leftClick(glm::vec2 at) {
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.x = static_cast<int>(at.x);
+      e.button.y = static_cast<int>(at.y);
+      e.button.windowID = SDL_GetWindowID(window->handle());
+      SDL_PushEvent(&e);
+    }
+  }
+  // The filled share of the bar, from the pixels along its middle row.
+  static double filled(const cv::Mat& p, const glm::vec4& r) {
+    auto green = [](const cv::Vec3b& c) { return c[1] > 150 && c[2] < 150; };
+    return share(p, cv::Rect(static_cast<int>(r.x), static_cast<int>(r.y + r.w / 2), static_cast<int>(r.z), 1),
+                 green);
+  }
+};
+
+TEST_F(MenuDrawing, ClickingABookShowsTheLoadingBarFilledAsFarAsTheLoadHasGone) {
+  frames(2);
+  picture();
+  ASSERT_EQ(bar(), nullptr);
+  const auto* fruits = item("Fruits");
+  ASSERT_NE(fruits, nullptr);
+  const glm::vec4 r = fruits->rect;
+  leftClick({r.x + r.z / 2, r.y + r.w / 2});
+  frames(3);  // the click is taken when the next frame starts
+  ASSERT_EQ(engine.find("Menu/LoadingScreen")->activeSelf(), true);
+
+  auto* fill = engine.find("Menu/LoadingScreen/Bar")->getComponent<platform::FillImage>();
+  double seen[2];
+  for (double& s : seen) {
+    frames(12);
+    cv::Mat p = picture();
+    ASSERT_NE(bar(), nullptr);
+    s = filled(p, bar()->rect);
+    EXPECT_NEAR(s, fill->fill, 0.03);
+  }
+  EXPECT_GT(seen[1], seen[0] + 0.05);  // it moved on
+  EXPECT_LT(seen[1], 0.95);
+}
+
+TEST_F(MenuDrawing, ClickOutsideEveryButtonChangesNothing) {
+  frames(1);
+  picture();
+  leftClick({5, 5});
+  frames(3);
+  EXPECT_FALSE(engine.find("Menu/LoadingScreen")->activeSelf());
+}
+
+}  // namespace
+}  // namespace windowtest

@@ -1,0 +1,145 @@
+// Models read at load, the screen layout of UI controls, and what `arbook
+// play` says when it cannot start. The layout and model cases need no display.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <sys/wait.h>
+
+#include "apps/arbook/app_classes.hpp"
+#include "platform/backends/window/meshes.hpp"
+#include "platform/backends/window/ui_layout.hpp"
+#include "platform/components/ui.hpp"
+
+namespace {
+
+namespace win = platform::window;
+const std::string kContent = ARBOOK_WINDOW_TEST_DATA "/content";
+
+TEST(Models, GltfTrianglesComeWithTheirPlaceAndFlatNormals) {
+  const win::MeshData m = win::loadModel(kContent + "/models/triangle.gltf");
+  ASSERT_EQ(m.indices.size(), 3u);
+  EXPECT_FLOAT_EQ(m.vertices[2].position[1], 1.0f);
+  EXPECT_FLOAT_EQ(std::abs(m.vertices[0].normal[2]), 1.0f);  // the triangle lies in the x-y plane
+}
+
+TEST(Models, MissingOrDamagedFilesAreOneLineNamingTheFile) {
+  for (const char* file : {"/models/damaged.gltf", "/models/absent.glb"}) {
+    try {
+      win::loadModel(kContent + file);
+      ADD_FAILURE() << file << " loaded";
+    } catch (const win::AssetError& e) {
+      const std::string what = e.what();
+      EXPECT_NE(what.find(kContent + file), std::string::npos) << what;
+      EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+    }
+  }
+}
+
+// Anchors are read from text alone; nothing else is looked up.
+struct NoResolver : platform::FieldResolver {
+  platform::SceneObject& object(const std::string&) override { throw std::runtime_error("no objects"); }
+  platform::Binding binding(const nlohmann::json&) override { throw std::runtime_error("no bindings"); }
+};
+
+TEST(UiLayout, AnchorsPinControlsToTheScreenInUnitsOfItsShorterSide) {
+  arbook::registerAllClasses();
+  struct Case {
+    const char* anchor;
+    platform::Vec3 position;
+    glm::vec4 rect;  // on a 540 x 960 window: half the 1080-unit layout
+  };
+  const Case cases[] = {
+      {"topLeft", {20, -20, 0}, {10, 10, 100, 50}},
+      {"bottomRight", {-20, 20, 0}, {540 - 10 - 100, 960 - 10 - 50, 100, 50}},
+      {"center", {0, 100, 0}, {270 - 50, 480 - 25 - 50, 100, 50}},
+      {"top", {0, 0, 0}, {270 - 50, 0, 100, 50}},
+      {"right", {0, 0, 0}, {440, 480 - 25, 100, 50}},
+  };
+  for (const Case& c : cases) {
+    platform::Engine engine;
+    platform::SceneObject& o = engine.createObject("Control");
+    auto& b = engine.addComponent<platform::Button>(o);
+    NoResolver resolver;
+    platform::FieldTraits<platform::ScreenAnchor>::assign(b.anchor, c.anchor, resolver);
+    b.position = c.position;
+    b.size = platform::Vec3(200, 100, 0);
+    win::UiLayout layout;
+    layout.build(engine, {540, 960});
+    ASSERT_EQ(layout.items().size(), 1u) << c.anchor;
+    const glm::vec4 r = layout.items()[0].rect;
+    EXPECT_NEAR(r.x, c.rect.x, 0.01) << c.anchor;
+    EXPECT_NEAR(r.y, c.rect.y, 0.01) << c.anchor;
+    EXPECT_NEAR(r.z, c.rect.z, 0.01) << c.anchor;
+    EXPECT_NEAR(r.w, c.rect.w, 0.01) << c.anchor;
+  }
+}
+
+TEST(UiLayout, FlowStacksShownControlsDownTheMiddleAndSkipsHiddenOnes) {
+  arbook::registerAllClasses();
+  platform::Engine engine;
+  platform::SceneObject& menu = engine.createObject("Menu");
+  for (const char* name : {"First", "Hidden", "Second"}) {
+    platform::SceneObject& o = engine.createObject(name, &menu);
+    engine.addComponent<platform::Button>(o);
+    engine.addComponent<platform::TextLabel>(o).text = name;
+  }
+  engine.find("Menu/Hidden")->setActive(false);
+  win::UiLayout layout;
+  layout.build(engine, {1080, 1920});
+  ASSERT_EQ(layout.items().size(), 2u);
+  const auto& a = layout.items()[0];
+  const auto& b = layout.items()[1];
+  EXPECT_EQ(a.label->text, "First");  // one item per object: the button with its label
+  EXPECT_EQ(b.label->text, "Second");
+  EXPECT_NEAR(a.rect.x + a.rect.z / 2, 540.0f, 0.01);
+  EXPECT_GT(b.rect.y, a.rect.y + a.rect.w);
+  EXPECT_EQ(layout.hit({540, a.rect.y + 1}), &a);
+  EXPECT_EQ(layout.hit({5, 5}), nullptr);
+}
+
+// Runs the program; gives its exit status and what it wrote to stderr.
+int runProgram(const std::string& args, std::string& err, const std::string& environment = "") {
+  const std::string command = environment + " " + ARBOOK_PROGRAM + " " + args + " 2>&1 >/dev/null";
+  FILE* p = popen(command.c_str(), "r");
+  std::array<char, 512> buf{};
+  err.clear();
+  while (fgets(buf.data(), buf.size(), p)) err += buf.data();
+  const int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(PlayCommand, BadStartsAreOneLineAndExitTwo) {
+  struct Case {
+    std::string args;
+    std::string says;
+  };
+  const Case cases[] = {
+      {"play --content " + kContent + " --scene BadModel --frames 1 --audio null", "damaged.gltf: bad model"},
+      {"play --content " + kContent + " --scene MissingModel --frames 1 --audio null",
+       "absent.glb: model file not found"},
+      {"play --content " + kContent + " --size 12 --frames 1 --audio null", "--size"},
+      {"play --content " + kContent + " --screenshot shot.png --frames 1 --audio null", "--screenshot"},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_EQ(runProgram(c.args, err), 2) << c.args;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  }
+}
+
+TEST(PlayCommand, WithoutADisplayPlaySaysSoAndRunStillWorks) {
+  std::string err;
+  const std::string noDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY";
+  EXPECT_EQ(runProgram("play --frames 1 --audio null", err, noDisplay), 2);
+  EXPECT_NE(err.find("error: no display"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  EXPECT_EQ(runProgram("run --content " + kContent + " --frames 2 --quiet", err, noDisplay), 0) << err;
+}
+
+}  // namespace
