@@ -18,11 +18,19 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(ENV{PKG_CONFIG_LIBDIR} "/usr/lib/${ARBOOK_TARGET_TRIPLET}/pkgconfig:/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-# The C library and loader of the cross toolchain live under this prefix;
-# qemu looks there first for the programs' absolute paths (the loader, libc),
-# then on the host, where multiarch keeps the other arm64 libraries.
-set(ARBOOK_TARGET_PREFIX /usr/${ARBOOK_TARGET_TRIPLET})
+# How qemu finds the arm64 loader and C library. Multiarch's libc6:arm64
+# (which every :arm64 -dev package pulls in) puts the loader where the
+# programs ask for it, /lib/ld-linux-aarch64.so.1, and the loader then takes
+# every library, the C library too, from the multiarch folders: qemu needs no
+# prefix. Only without it does qemu look under the cross toolchain's own
+# prefix (-L). Both at once must not happen: the prefix's loader would pick
+# multiarch's C library through the host's loader cache, a different glibc
+# build, and threads then hang (docs/arm.md).
 find_program(ARBOOK_QEMU qemu-${CMAKE_SYSTEM_PROCESSOR})
 if(ARBOOK_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ARBOOK_QEMU} -L ${ARBOOK_TARGET_PREFIX})
+  if(EXISTS /lib/ld-linux-aarch64.so.1)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ARBOOK_QEMU})
+  else()
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${ARBOOK_QEMU} -L /usr/${ARBOOK_TARGET_TRIPLET})
+  endif()
 endif()

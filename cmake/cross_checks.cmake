@@ -6,6 +6,11 @@ set(ARBOOK_NATIVE_BUILD "" CACHE PATH "Native build folder whose arbook the cros
 if(NOT CMAKE_CROSSCOMPILING OR NOT ARBOOK_BUILD_TESTS)
   return()
 endif()
+# Tests that cannot work under an emulator (a death test that starts the
+# program again, a limit on the address space) skip themselves, saying why.
+if(TARGET arbook_tests)
+  target_compile_definitions(arbook_tests PRIVATE ARBOOK_EMULATED=1)
+endif()
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(STATUS "No emulator for ${CMAKE_SYSTEM_PROCESSOR}: the cross build's tests cannot run here")
   return()
