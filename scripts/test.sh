@@ -11,3 +11,6 @@ for preset in default sanitize; do
   cmake --build --preset "$preset"
   ctest --preset "$preset"
 done
+# The 64-bit Arm build and its tests under emulation (skipped, with the
+# reason, when the cross tools cannot be installed).
+scripts/test-arm.sh
