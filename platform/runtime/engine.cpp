@@ -91,6 +91,10 @@ void Engine::beginFrame(float dt) {
   firstFrame_ = false;
   deltaTime_ = dt;
   madeThisFrame_ = 0;
+  if (startsDeferred_) {
+    startsDeferred_ = false;
+    startCheck_ = true;
+  }
   for (EngineObserver* o : observers_) o->onFrame(frame_, time_);
 }
 
@@ -143,10 +147,19 @@ void Engine::startPhase() {
     explicit InPass(bool& f) : flag(f) { flag = true; }
     ~InPass() { flag = false; }
   } inPass(inStartPass_);
+  // Nothing can start unless a component was added, an object was shown or
+  // a frame began that deferred components wait for.
+  if (!startCheck_) return;
+  startCheck_ = false;
   bool startedAny = false;
   for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i];
-    if (!c || c->removed_ || c->started_ || c->startFrame_ > frame_ || !c->object_->activeInHierarchy()) continue;
+    if (!c || c->removed_ || c->started_) continue;
+    if (c->startFrame_ > frame_) {
+      startsDeferred_ = true;
+      continue;
+    }
+    if (!c->object_->activeInHierarchy()) continue;
     c->started_ = true;
     pendingStart_[i] = nullptr;
     startedAny = true;
@@ -210,6 +223,7 @@ SceneObject& Engine::allocate(std::string name, SceneObject* parent, int scene) 
   o->localPosition_ = Vec3(0.0f);
   o->localRotation_ = Quat(1.0f, 0.0f, 0.0f, 0.0f);
   o->localScale_ = Vec3(1.0f);
+  o->cached_ = o->worldValid_ = o->inverseValid_ = o->rotationValid_ = false;
   o->path_ = parent ? parent->path_ + "/" + name : name;
   o->name_ = std::move(name);
   o->parent_ = parent;
@@ -279,6 +293,7 @@ Component& Engine::addComponent(SceneObject& object, const ClassInfo& info) {
 void Engine::runCreation(Component& c) {
   if (inStartPass_) c.startFrame_ = frame_ + 1;
   pendingStart_.push_back(&c);
+  startCheck_ = true;
   contain(c, "create", [&] { c.onCreate(); });
 }
 
@@ -543,6 +558,7 @@ void Engine::notifyPageEvent(const PageAnchor& anchor, bool found, bool done) {
 }
 
 void Engine::noteActiveWrite(SceneObject& object, bool value, bool changed) {
+  if (value && changed) startCheck_ = true;
   for (EngineObserver* o : observers_) o->onActiveWrite(object, value, changed);
 }
 
