@@ -38,11 +38,17 @@ void SceneLoader::bind(platform::ClassBuilder<SceneLoader>& b) {
       .field("loadingBar", &SceneLoader::loadingBar)
       .field("GeneralList", &SceneLoader::GeneralList);
   b.handler("AlphabetLeafwise", &SceneLoader::AlphabetLeafwise)
+      .opens(scene::kAlphabet)
       .handler("FruitsLeafwise", &SceneLoader::FruitsLeafwise)
+      .opens(scene::kFruits)
       .handler("VeggiesLeafwise", &SceneLoader::VeggiesLeafwise)
+      .opens(scene::kVeggies)
       .handler("General", &SceneLoader::General)
+      .opens(scene::kGeneral)
       .handler("NewAnimalsBook", &SceneLoader::NewAnimalsBook)
-      .handler("AnimalsBookSelection", &SceneLoader::AnimalsBookSelection);
+      .opens(scene::kNewAnimalsBook)
+      .handler("AnimalsBookSelection", &SceneLoader::AnimalsBookSelection)
+      .opens(scene::kAnimalsBooksSelection);
 }
 
 void SceneLoader::AlphabetLeafwise() { showAndLoad(scene::kAlphabet); }
@@ -88,8 +94,11 @@ platform::Routine SceneLoader::LoadScene(std::string scene) {
 
 void SceneLoading::bind(platform::ClassBuilder<SceneLoading>& b) {
   b.handler("FirstEdition", &SceneLoading::FirstEdition)
+      .opens(scene::kFirstEdition)
       .handler("SecondEdition", &SceneLoading::SecondEdition)
-      .handler("HomeScene", &SceneLoading::HomeScene);
+      .opens(scene::kSecondEdition)
+      .handler("HomeScene", &SceneLoading::HomeScene)
+      .opens(scene::kBooks);
 }
 
 void SceneLoading::FirstEdition() { engine().switchScene(scene::kFirstEdition); }
@@ -98,9 +107,13 @@ void SceneLoading::HomeScene() { engine().switchScene(scene::kBooks); }
 
 void LoadingAnim::bind(platform::ClassBuilder<LoadingAnim>& b) {
   b.handler("Fruits", &LoadingAnim::Fruits)
+      .opens(scene::kFruits)
       .handler("Veggies", &LoadingAnim::Veggies)
+      .opens(scene::kVeggies)
       .handler("Alphabet", &LoadingAnim::Alphabet)
-      .handler("Animals", &LoadingAnim::Animals);
+      .opens(scene::kAlphabet)
+      .handler("Animals", &LoadingAnim::Animals)
+      .opens(scene::kAllInOne);
 }
 
 void LoadingAnim::Fruits() { engine().switchScene(scene::kFruits); }
@@ -110,7 +123,7 @@ void LoadingAnim::Animals() { engine().switchScene(scene::kAllInOne); }
 
 void Home::bind(platform::ClassBuilder<Home>& b) {
   b.field("Loading", &Home::Loading);
-  b.handler("home", &Home::home);
+  b.handler("home", &Home::home).opens(scene::kSelection);
 }
 
 void Home::home() {

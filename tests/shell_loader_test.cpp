@@ -356,6 +356,20 @@ TEST_P(Routes, EachHandlerReachesItsScene) {
 INSTANTIATE_TEST_SUITE_P(Catalogue, Routes, ::testing::ValuesIn(kRoutes),
                          [](const auto& info) { return std::string(info.param.className) + "_" + info.param.handler; });
 
+// Content checks follow the registry's word for where a handler leads.
+TEST(Routes, TheClassRegistryNamesWhereEachHandlerLeads) {
+  arbook::registerAllClasses();
+  std::size_t annotated = 0;
+  for (const std::string& name : platform::ClassDB::instance().names())
+    for (const platform::HandlerInfo& h : platform::ClassDB::instance().find(name)->handlers)
+      annotated += h.opens.empty() ? 0 : 1;
+  EXPECT_EQ(annotated, std::size(kRoutes));
+  for (const Route& r : kRoutes)
+    EXPECT_EQ(platform::ClassDB::instance().find(r.className)->handler(r.handler)->opens,
+              std::vector<std::string>{r.scene})
+        << r.className << "." << r.handler;
+}
+
 TEST(BundledCatalogue, HoldsEverySceneTheShellLoads) {
   const platform::Content content = platform::Content::load(std::string(ARBOOK_SOURCE_DIR) + "/content");
   std::set<std::string> scenes;

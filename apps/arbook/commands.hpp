@@ -22,6 +22,7 @@ struct Command {
 std::string defaultContent();
 
 Command addRunCommand(CLI::App& app);
+Command addCheckCommand(CLI::App& app);
 Command addPlayCommand(CLI::App& app);
 Command addClassesCommand(CLI::App& app);
 

@@ -58,6 +58,7 @@ platform::Routine ADTesting::showAndHide() {
 
 void Demoactivation::bind(platform::ClassBuilder<Demoactivation>& b) {
   b.state("temp", &Demoactivation::temp);
+  b.places(kStartTemplate).places(kActivateTemplate);
   b.handler("UnLoadPrefab", &Demoactivation::UnLoadPrefab)
       .handler("activate", &Demoactivation::activate)
       .handler("Dactivate", &Demoactivation::Dactivate);

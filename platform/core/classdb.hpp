@@ -91,6 +91,7 @@ struct SlotWrite {
 struct HandlerInfo {
   std::string name;
   std::function<void(Component&)> call;
+  std::vector<std::string> opens;  // scenes the handler switches to or loads, by catalogue name
   // A switchboard handler's steps, in the order it makes them; empty for
   // every other handler. The handler makes exactly these steps and nothing
   // else, so a step whose slot the scene data leaves empty is where a call
@@ -123,6 +124,7 @@ struct ClassInfo {
   std::vector<HandlerInfo> handlers;
   std::vector<RoutineInfo> routines;
   std::vector<ClassRequirement> required;
+  std::vector<std::string> templates;  // names in the template store that the class's code places
   bool ticks = false;
   // A switchboard: every handler only makes the steps of its `writes`.
   bool switchboard = false;
@@ -285,6 +287,18 @@ class ClassBuilder {
     handler(std::move(name), fn);
     info_.handlers.back().writes = std::move(writes);
     info_.switchboard = true;
+    return *this;
+  }
+  // The handler registered last switches to or loads the catalogued scene
+  // `scene`; content checks follow it to tell which scenes can be reached.
+  ClassBuilder& opens(std::string_view scene) {
+    info_.handlers.back().opens.emplace_back(scene);
+    return *this;
+  }
+  // The class's code places copies of the stored template `name`; content
+  // checks make sure the store holds it.
+  ClassBuilder& places(std::string_view name) {
+    info_.templates.emplace_back(name);
     return *this;
   }
   // A handler that fires the event-list field `field` of its component.

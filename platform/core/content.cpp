@@ -143,6 +143,11 @@ class DocumentBuilder {
 
 }  // namespace
 
+std::string problemLine(const std::string& file, const LoadProblem& problem) {
+  return problem.place.empty() ? fmt::format("{}: {}", file, problem.what)
+                               : fmt::format("{}: {}: {}", file, problem.place, problem.what);
+}
+
 std::string textExcerpt(std::string_view text) {
   std::string out;
   std::size_t i = 0;
@@ -236,10 +241,20 @@ std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& f
   return file;
 }
 
+std::filesystem::path Content::catalogueFile(const std::filesystem::path& folder) { return folder / "catalogue.json"; }
+
 Content Content::load(const std::filesystem::path& folder) {
+  std::vector<LoadProblem> problems;
+  Content c = read(folder, problems);
+  if (!problems.empty())
+    throw LoadError(problemLine(catalogueFile(folder).string(), problems.front()));
+  return c;
+}
+
+Content Content::read(const std::filesystem::path& folder, std::vector<LoadProblem>& problems) {
   Content c;
   c.folder_ = folder;
-  const std::filesystem::path file = folder / "catalogue.json";
+  const std::filesystem::path file = catalogueFile(folder);
   const std::string where = file.string();
   if (!insideFolder(folder, "catalogue.json"))
     throw LoadError(fmt::format("{}: the catalogue leads out of the content folder through a link", where));
@@ -248,26 +263,34 @@ Content Content::load(const std::filesystem::path& folder) {
   if (!j.contains("scenes") || !j["scenes"].is_object())
     throw LoadError(fmt::format("{}: 'scenes' must be an object of scene name to file", where));
   for (const auto& [name, path] : j["scenes"].items()) {
-    const std::string shown = textExcerpt(name);
-    if (!path.is_string())
-      throw LoadError(fmt::format("{}: scenes/{}: expected a file path, found {}", where, shown, jsonExcerpt(path)));
+    const std::string place = "scenes/" + textExcerpt(name);
+    if (!path.is_string()) {
+      problems.push_back({place, fmt::format("expected a file path, found {}", jsonExcerpt(path))});
+      continue;
+    }
     const std::string rel = path.get<std::string>();
-    if (!isConfined(rel))
-      throw LoadError(fmt::format("{}: scenes/{}: '{}' is not a path inside the content folder", where, shown,
-                                  textExcerpt(rel)));
-    if (!insideFolder(folder, rel))
-      throw LoadError(fmt::format("{}: scenes/{}: '{}' is not a path inside the content folder (a link leads out)",
-                                  where, shown, textExcerpt(rel)));
+    if (!isConfined(rel)) {
+      problems.push_back({place, fmt::format("'{}' is not a path inside the content folder", textExcerpt(rel))});
+      continue;
+    }
+    if (!insideFolder(folder, rel)) {
+      problems.push_back(
+          {place, fmt::format("'{}' is not a path inside the content folder (a link leads out)", textExcerpt(rel))});
+      continue;
+    }
     c.scenes_.emplace(name, rel);
   }
-  if (!j.contains("start") || !j["start"].is_string())
-    throw LoadError(fmt::format("{}: 'start' must name the start scene", where));
-  c.start_ = j["start"].get<std::string>();
-  if (!c.hasScene(c.start_))
-    throw LoadError(fmt::format("{}: start: scene '{}' is not in the catalogue", where, textExcerpt(c.start_)));
+  if (!j.contains("start") || !j["start"].is_string()) {
+    problems.push_back({"", "'start' must name the start scene"});
+  } else if (c.start_ = j["start"].get<std::string>(); !c.hasScene(c.start_)) {
+    problems.push_back({"start", fmt::format("scene '{}' is not in the catalogue", textExcerpt(c.start_))});
+    c.start_.clear();
+  }
   if (j.contains("settings")) {
-    if (!j["settings"].is_object()) throw LoadError(fmt::format("{}: 'settings' must be an object", where));
-    c.settings_ = j["settings"];
+    if (j["settings"].is_object())
+      c.settings_ = j["settings"];
+    else
+      problems.push_back({"", "'settings' must be an object"});
   }
   return c;
 }

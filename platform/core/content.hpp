@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -18,10 +19,28 @@ class LoadError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// One problem of a content file, as a LoadError would report it: the place
+// in the file ("object 'Book/Cat', component Button, field 'clicked'", or
+// empty for the file as a whole) and what is wrong there.
+struct LoadProblem {
+  std::string place;
+  std::string what;
+};
+
+// "FILE: PLACE: WHAT", or "FILE: WHAT" without a place: a LoadError's text.
+std::string problemLine(const std::string& file, const LoadProblem& problem);
+
 class Content {
  public:
-  // Reads `folder`/catalogue.json. Throws LoadError.
+  // Reads `folder`/catalogue.json. Throws LoadError at its first problem.
   static Content load(const std::filesystem::path& folder);
+  // Reads what it can of the catalogue and notes each problem in `problems`,
+  // in file order: a bad scene entry is left out, a bad start scene leaves
+  // the start empty, bad settings are ignored. Throws LoadError only when the
+  // file is not a catalogue at all (missing, not JSON, no 'scenes' object).
+  static Content read(const std::filesystem::path& folder, std::vector<LoadProblem>& problems);
+  // The catalogue file of `folder`.
+  static std::filesystem::path catalogueFile(const std::filesystem::path& folder);
 
   const std::filesystem::path& folder() const { return folder_; }
   const std::string& startScene() const { return start_; }

@@ -17,46 +17,73 @@
 
 namespace platform {
 
-namespace {
-
-// Splits a line into words: blanks separate them, double quotes keep blanks
-// (and '#') inside a word, '#' outside quotes starts a comment. The strings
-// of `words` are reused from line to line; returns the number of words.
-std::size_t splitWords(std::string_view line, std::vector<std::string>& words, bool& unterminated) {
-  std::size_t n = 0;
-  bool inQuote = false, have = false;
-  auto cur = [&]() -> std::string& {
-    if (n == words.size()) words.emplace_back();
-    return words[n];
-  };
-  unterminated = false;
-  for (char ch : line) {
-    if (inQuote) {
-      if (ch == '"') inQuote = false;
-      else cur() += ch;
-    } else if (ch == '"') {
-      if (!have) cur().clear();
-      inQuote = true;
-      have = true;
-    } else if (ch == '#') {
-      break;
-    } else if (ch == ' ' || ch == '\t' || ch == '\r') {
-      if (have) ++n;
-      have = false;
-    } else {
-      if (!have) cur().clear();
-      cur() += ch;
-      have = true;
+// The words of one line: views into the line, or, for words with quotes,
+// into texts kept here (reused from line to line).
+class Scenario::LineWords {
+ public:
+  // Splits `line`: blanks separate words, double quotes keep blanks (and
+  // '#') inside a word, '#' outside quotes starts a comment.
+  std::size_t split(std::string_view line, bool& unterminated) {
+    words.clear();
+    unterminated = false;
+    if (line.find('"') == std::string_view::npos) {
+      const std::size_t hash = line.find('#');
+      if (hash != std::string_view::npos) line = line.substr(0, hash);
+      const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+      std::size_t at = 0;
+      while (true) {
+        while (at < line.size() && blank(line[at])) ++at;
+        if (at == line.size()) break;
+        std::size_t end = at;
+        while (end < line.size() && !blank(line[end])) ++end;
+        words.push_back(line.substr(at, end - at));
+        at = end;
+      }
+      return words.size();
     }
+    std::size_t used = 0;
+    std::string* cur = nullptr;
+    bool inQuote = false;
+    auto start = [&] {
+      if (used == scratch_.size()) scratch_.emplace_back();
+      cur = &scratch_[used++];
+      cur->clear();
+    };
+    auto finish = [&] {
+      if (cur) words.emplace_back(*cur);
+      cur = nullptr;
+    };
+    for (char ch : line) {
+      if (inQuote) {
+        if (ch == '"') inQuote = false;
+        else *cur += ch;
+      } else if (ch == '"') {
+        if (!cur) start();
+        inQuote = true;
+      } else if (ch == '#') {
+        break;
+      } else if (ch == ' ' || ch == '\t' || ch == '\r') {
+        finish();
+      } else {
+        if (!cur) start();
+        *cur += ch;
+      }
+    }
+    unterminated = inQuote;
+    finish();
+    return words.size();
   }
-  if (inQuote) unterminated = true;
-  if (have) ++n;
-  return n;
-}
+  std::vector<std::string_view> words;
+
+ private:
+  std::deque<std::string> scratch_;  // a deque: its texts stay put as it grows
+};
+
+namespace {
 
 enum class Fit { Yes, No, TooLarge };
 
-Fit toFloat(const std::string& s, float& out) {
+Fit toFloat(std::string_view s, float& out) {
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out);
   if (p != end || p == s.data()) return Fit::No;
@@ -64,7 +91,7 @@ Fit toFloat(const std::string& s, float& out) {
   return ec == std::errc() && std::isfinite(out) ? Fit::Yes : Fit::No;
 }
 
-Fit toWhole(const std::string& s, std::int64_t max, std::int64_t& out) {
+Fit toWhole(std::string_view s, std::int64_t max, std::int64_t& out) {
   const char* end = s.data() + s.size();
   auto [p, ec] = std::from_chars(s.data(), end, out);
   if (p != end || p == s.data()) return Fit::No;
@@ -77,7 +104,7 @@ std::int64_t wholeMax(char kind) {
   return kind == 'I' ? std::numeric_limits<int>::max() : std::numeric_limits<std::int64_t>::max();
 }
 
-int choiceOf(char kind, const std::string& w) {
+int choiceOf(char kind, std::string_view w) {
   const auto& list = scenarioChoices(kind);
   const auto it = std::find(list.begin(), list.end(), w);
   return it == list.end() ? -1 : static_cast<int>(it - list.begin());
@@ -203,14 +230,14 @@ std::string_view ScenarioArgs::text(std::size_t i) const { return scenario_->tex
 
 // ---------------------------------------------------------------- parsing
 
-void Scenario::parseLine(std::string_view line, int no, Writer& out, ScenarioParseState& state,
-                         std::vector<std::string>& words) {
+void Scenario::parseLine(std::string_view line, int no, Writer& out, ScenarioParseState& state, LineWords& split) {
   bool unterminated = false;
-  const std::size_t n = splitWords(line, words, unterminated);
+  const std::size_t n = split.split(line, unterminated);
+  const std::vector<std::string_view>& words = split.words;
   if (unterminated) throw ScenarioError(fmt::format("{}:{}: a quoted text is not closed", fileName_, no));
   if (n == 0) return;
   const auto& byVerb = rowsByVerb();
-  const auto rows = byVerb.find(std::string_view(words[0]));
+  const auto rows = byVerb.find(words[0]);
   if (rows == byVerb.end())
     throw ScenarioError(fmt::format("{}:{}: unknown command '{}'", fileName_, no, words[0]));
   const ScenarioTable& table = scenarioCommands();
@@ -242,7 +269,7 @@ void Scenario::parseLine(std::string_view line, int no, Writer& out, ScenarioPar
     if (!def.optional.empty()) out.byte(static_cast<int>(given));
     for (std::size_t i = 0; i < given; ++i) {
       const char kind = i < required ? def.args[i] : def.optional[i - required];
-      const std::string& w = argWords[i];
+      const std::string_view w = argWords[i];
       Fit fit = Fit::Yes;
       switch (kind) {
         case 'N':
@@ -284,7 +311,7 @@ Scenario Scenario::parse(std::istream& in, const std::string& fileName) {
   s.fileName_ = fileName;
   Writer out(s);
   ScenarioParseState state;
-  std::vector<std::string> words;
+  LineWords words;
   std::string line;
   int no = 0, lastLine = 0;
   while (std::getline(in, line)) {
@@ -364,7 +391,7 @@ SceneObject& ScenarioPlay::object(std::string_view path) const {
 PageAnchor& ScenarioPlay::anchor(const ScenarioArgs& args, std::size_t i) {
   CachedPage& c = pages_[args.textId(i)];
   const std::uint64_t version = engine.index().pagesVersion();
-  if (c.version != version || !c.anchor) {
+  if (c.version != version || !c.anchor || c.anchor->page != args.text(i)) {
     c.anchor = findPageAnchor(engine, args.text(i));
     c.version = engine.index().pagesVersion();
   }

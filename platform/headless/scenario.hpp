@@ -76,8 +76,8 @@ class Scenario {
  private:
   class Writer;
   class Reader;
-  void parseLine(std::string_view line, int no, Writer& out, ScenarioParseState& state,
-                 std::vector<std::string>& words);
+  class LineWords;
+  void parseLine(std::string_view line, int no, Writer& out, ScenarioParseState& state, LineWords& words);
   std::uint32_t intern(std::string_view text);
 
   std::string fileName_;

@@ -129,7 +129,7 @@ void pointerMove(ScenarioPlay& p, const ScenarioArgs& a) {
 std::string checkPress(const ScenarioWords& w, ScenarioParseState&) {
   const bool onObject = w.count == 1 && w[0].size() > 1 && w[0].front() == '@';
   float x, y;
-  const auto isNumber = [](const std::string& s, float& out) {
+  const auto isNumber = [](std::string_view s, float& out) {
     const char* end = s.data() + s.size();
     auto [q, ec] = std::from_chars(s.data(), end, out);
     return ec == std::errc() && q == end && std::isfinite(out);

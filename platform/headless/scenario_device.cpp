@@ -22,7 +22,7 @@ bool wholeIn(std::string_view w, int& out) {
 
 std::string checkSetting(const ScenarioWords& w, ScenarioParseState&) {
   int n = 0;
-  const std::string& v = w[1];
+  const std::string_view v = w[1];
   if (w[0] == "targetFrameRate" && !wholeIn(v, n))
     return fmt::format("'{}' is not a valid frame rate (a whole number)", v);
   if (w[0] == "sleepTimeout" && v != "never" && v != "system" && !(wholeIn(v, n) && n >= 0))

@@ -49,9 +49,9 @@ class ScenarioArgs {
 
 // The words of a line while it is parsed, for checks beyond the shape.
 struct ScenarioWords {
-  const std::string* words;  // the command's arguments (after verb and sub-command)
+  const std::string_view* words;  // the command's arguments (after verb and sub-command)
   std::size_t count;
-  const std::string& operator[](std::size_t i) const { return words[i]; }
+  std::string_view operator[](std::size_t i) const { return words[i]; }
 };
 
 // What an action works on while a script plays.

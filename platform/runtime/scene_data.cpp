@@ -49,9 +49,36 @@ class SceneBuilder::Resolver : public FieldResolver {
 SceneBuilder::SceneBuilder(SceneStaging& staging, const Content& content, int sceneId)
     : staging_(staging), content_(content), sceneId_(sceneId) {}
 
+namespace {
+
+// A LoadError that keeps its place and problem apart, for checking.
+class PlacedError : public LoadError {
+ public:
+  PlacedError(const std::string& file, LoadProblem problem)
+      : LoadError(problemLine(file, problem)), problem_(std::move(problem)) {}
+  const LoadProblem& problem() const { return problem_; }
+
+ private:
+  LoadProblem problem_;
+};
+
+}  // namespace
+
 void SceneBuilder::fail(const std::string& place, const std::string& what) const {
-  throw LoadError(place.empty() ? fmt::format("{}: {}", fileName_, what)
-                                : fmt::format("{}: {}: {}", fileName_, place, what));
+  throw PlacedError(fileName_, {place, what});
+}
+
+template <class Step>
+void SceneBuilder::attempt(Step&& step) {
+  if (!problems_) {
+    step();
+    return;
+  }
+  try {
+    step();
+  } catch (const PlacedError& e) {
+    problems_->push_back(e.problem());
+  }
 }
 
 std::vector<SceneObject*> SceneBuilder::build(const std::string& name) {
@@ -76,20 +103,22 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
   try {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
       fail("", "expected an object with a list 'objects'");
-    for (const auto& node : doc["objects"]) buildObject(node, nullptr, "objects", roots);
+    for (const auto& node : doc["objects"]) attempt([&] { buildObject(node, nullptr, "objects", roots); });
     Resolver resolver(*this);
     for (const PendingField& p : pending_) {
-      try {
-        p.field->assign(*p.component, *p.value, resolver);
-      } catch (const DataError& e) {
-        fail(p.place, e.what());
-      } catch (const LoadError&) {
-        throw;
-      } catch (const std::bad_alloc&) {
-        throw;
-      } catch (const std::exception& e) {
-        fail(p.place, textExcerpt(e.what()));
-      }
+      attempt([&] {
+        try {
+          p.field->assign(*p.component, *p.value, resolver);
+        } catch (const DataError& e) {
+          fail(p.place, e.what());
+        } catch (const LoadError&) {
+          throw;
+        } catch (const std::bad_alloc&) {
+          throw;
+        } catch (const std::exception& e) {
+          fail(p.place, textExcerpt(e.what()));
+        }
+      });
     }
     refuseCycles();
   } catch (const LoadError&) {
@@ -112,6 +141,25 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
   }
   pending_.clear();
   return roots;
+}
+
+std::vector<LoadProblem> SceneBuilder::checkDocument(const nlohmann::json& doc, const std::string& fileName) {
+  std::vector<LoadProblem> problems;
+  problems_ = &problems;
+  try {
+    staging_.discardStaged(buildDocument(doc, fileName));
+  } catch (const PlacedError& e) {  // the document as a whole is not a scene
+    problems.push_back(e.problem());
+  } catch (const LoadError& e) {  // nothing more of it can be built
+    std::string what = e.what();
+    if (what.starts_with(fileName + ": ")) what.erase(0, fileName.size() + 2);
+    problems.push_back({"", std::move(what)});
+  } catch (...) {
+    problems_ = nullptr;
+    throw;
+  }
+  problems_ = nullptr;
+  return problems;
 }
 
 // Handlers that fire an event list each time they run (a button's click)
@@ -178,68 +226,78 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
   const std::string path = parent ? parent->path() + "/" + name : name;
   const std::string place = fmt::format("object '{}'", path);
   for (const auto& [key, value] : node.items())
-    if (!objectKeys().contains(key)) fail(place, fmt::format("unknown key '{}'", key));
+    if (!objectKeys().contains(key)) attempt([&] { fail(place, fmt::format("unknown key '{}'", key)); });
   if (byPath_.contains(path)) fail(place, "two objects with this path; sibling names must differ");
 
   SceneObject& o = staging_.stageObject(name, parent, sceneId_);
   if (!parent) roots.push_back(&o);
   byPath_.emplace(path, &o);
-  try {
-    if (node.contains("active")) {
-      bool a = true;
-      assignFlag(a, node["active"]);
-      o.active_ = a;
-    }
-    if (node.contains("tag")) {
-      std::string t;
-      assignText(t, node["tag"]);
-      o.setTag(std::move(t));
-    }
-    Vec3 v;
-    if (node.contains("position")) {
-      assignVector(v, node["position"]);
-      o.setLocalPosition(v);
-    }
-    if (node.contains("rotation")) {
-      assignVector(v, node["rotation"]);
-      o.setLocalRotation(quatFromEuler(v));
-    }
-    if (node.contains("scale")) {
-      assignVector(v, node["scale"]);
-      o.setLocalScale(v);
-    }
-  } catch (const DataError& e) {
-    fail(place, e.what());
-  }
+  // Each property on its own, so that checking reports every bad one.
+  const auto property = [&](const char* key, const auto& set) {
+    if (!node.contains(key)) return;
+    attempt([&] {
+      try {
+        set(node[key]);
+      } catch (const DataError& e) {
+        fail(place, e.what());
+      }
+    });
+  };
+  property("active", [&](const nlohmann::json& j) {
+    bool a = true;
+    assignFlag(a, j);
+    o.active_ = a;
+  });
+  property("tag", [&](const nlohmann::json& j) {
+    std::string t;
+    assignText(t, j);
+    o.setTag(std::move(t));
+  });
+  Vec3 v;
+  property("position", [&](const nlohmann::json& j) {
+    assignVector(v, j);
+    o.setLocalPosition(v);
+  });
+  property("rotation", [&](const nlohmann::json& j) {
+    assignVector(v, j);
+    o.setLocalRotation(quatFromEuler(v));
+  });
+  property("scale", [&](const nlohmann::json& j) {
+    assignVector(v, j);
+    o.setLocalScale(v);
+  });
 
   if (node.contains("components")) {
-    if (!node["components"].is_array()) fail(place, "'components' must be a list");
-    for (const auto& cn : node["components"]) {
-      if (!cn.is_object() || !cn.contains("class") || !cn["class"].is_string())
-        fail(place, "every component needs a 'class'");
-      const std::string cls = cn["class"].get<std::string>();
-      const ClassInfo* info = ClassDB::instance().find(cls);
-      if (!info) fail(place, fmt::format("unknown class '{}'", cls));
-      for (const auto& [key, value] : cn.items())
-        if (key != "class" && key != "fields") fail(place, fmt::format("component {}: unknown key '{}'", cls, key));
-      // Required companions are added once all listed components are on,
-      // so a companion the scene data lists itself is not added twice.
-      Component& c = staging_.stageComponent(o, *info);
-      if (!cn.contains("fields")) continue;
-      if (!cn["fields"].is_object()) fail(place, fmt::format("component {}: 'fields' must be an object", cls));
-      for (const auto& [fname, fvalue] : cn["fields"].items()) {
-        const FieldInfo* f = info->field(fname);
-        const std::string fplace = fmt::format("{}, component {}, field '{}'", place, cls, fname);
-        if (!f) fail(fplace, fmt::format("class {} has no such field", cls));
-        if (!f->settable || !f->assign) fail(fplace, "this field is private state and cannot be set");
-        pending_.push_back({&c, f, &fvalue, fplace});
-      }
-    }
+    attempt([&] {
+      if (!node["components"].is_array()) fail(place, "'components' must be a list");
+      for (const auto& cn : node["components"]) attempt([&] {
+          if (!cn.is_object() || !cn.contains("class") || !cn["class"].is_string())
+            fail(place, "every component needs a 'class'");
+          const std::string cls = cn["class"].get<std::string>();
+          const ClassInfo* info = ClassDB::instance().find(cls);
+          if (!info) fail(place, fmt::format("unknown class '{}'", cls));
+          for (const auto& [key, value] : cn.items())
+            if (key != "class" && key != "fields")
+              attempt([&] { fail(place, fmt::format("component {}: unknown key '{}'", cls, key)); });
+          // Required companions are added once all listed components are on,
+          // so a companion the scene data lists itself is not added twice.
+          Component& c = staging_.stageComponent(o, *info);
+          if (!cn.contains("fields")) return;
+          if (!cn["fields"].is_object()) fail(place, fmt::format("component {}: 'fields' must be an object", cls));
+          for (const auto& [fname, fvalue] : cn["fields"].items()) attempt([&] {
+              const FieldInfo* f = info->field(fname);
+              const std::string fplace = fmt::format("{}, component {}, field '{}'", place, cls, fname);
+              if (!f) fail(fplace, fmt::format("class {} has no such field", cls));
+              if (!f->settable || !f->assign) fail(fplace, "this field is private state and cannot be set");
+              pending_.push_back({&c, f, &fvalue, fplace});
+            });
+        });
+    });
     staging_.stageRequired(o);
   }
   if (node.contains("children")) {
     if (!node["children"].is_array()) fail(place, "'children' must be a list");
-    for (const auto& child : node["children"]) buildObject(child, &o, place, roots);
+    for (const auto& child : node["children"]) attempt([&] { buildObject(child, &o, place, roots); });
   }
 }
 

@@ -27,6 +27,12 @@ class SceneBuilder {
   std::vector<SceneObject*> buildFile(const std::filesystem::path& file);
   // The same from a document already read from `fileName`.
   std::vector<SceneObject*> buildDocument(const nlohmann::json& doc, const std::string& fileName);
+  // Checks `doc` the way buildDocument builds it, but goes on past each
+  // problem (skipping the object, component, field or value at fault) and
+  // returns all of them: those of the objects' shape first, then those of the
+  // field values, each in file order; empty when the document would load.
+  // What it builds is discarded: nothing joins the scene, no step runs.
+  std::vector<LoadProblem> checkDocument(const nlohmann::json& doc, const std::string& fileName);
 
  private:
   struct PendingField {
@@ -41,6 +47,10 @@ class SceneBuilder {
                    std::vector<SceneObject*>& roots);
   void refuseCycles() const;
   [[noreturn]] void fail(const std::string& place, const std::string& what) const;
+  // Runs one step of the build. While checking, a problem it raises is noted
+  // and the build goes on with the next step; otherwise it ends the build.
+  template <class Step>
+  void attempt(Step&& step);
 
   SceneStaging& staging_;
   const Content& content_;
@@ -48,6 +58,7 @@ class SceneBuilder {
   std::string fileName_;
   std::map<std::string, SceneObject*, std::less<>> byPath_;
   std::vector<PendingField> pending_;
+  std::vector<LoadProblem>* problems_ = nullptr;  // set while checking
 };
 
 }  // namespace platform

@@ -1,0 +1,530 @@
+#include "apps/arbook/check/checker.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <stdexcept>
+
+#include "platform/core/classdb.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
+#include "platform/runtime/scene_data.hpp"
+#include "platform/runtime/tracker.hpp"
+#include "platform/services/links.hpp"
+
+namespace arbook::check {
+
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+// ---------------------------------------------------------------- findings
+
+std::string Finding::place() const {
+  if (object.empty()) return field;
+  std::string out = fmt::format("object '{}'", object);
+  if (!component.empty()) out += ", component " + component;
+  if (!field.empty()) out += fmt::format(", field '{}'", field);
+  return out;
+}
+
+std::string Finding::line() const {
+  const std::string where = place();
+  return fmt::format("{}: {}: {}{}", severity == Severity::Error ? "error" : "warning", file,
+                     where.empty() ? "" : where + ": ", message);
+}
+
+int Report::count(Severity severity) const {
+  return static_cast<int>(
+      std::count_if(findings.begin(), findings.end(), [&](const Finding& f) { return f.severity == severity; }));
+}
+
+int Report::exitStatus() const { return count(Severity::Error) > 0 ? 1 : 0; }
+
+json Report::toJson() const {
+  json list = json::array();
+  for (const Finding& f : findings)
+    list.push_back({{"severity", f.severity == Severity::Error ? "error" : "warning"},
+                    {"kind", f.kind},
+                    {"file", f.file},
+                    {"object", f.object},
+                    {"component", f.component},
+                    {"field", f.field},
+                    {"message", f.message},
+                    {"line", f.line()}});
+  return {{"findings", std::move(list)},
+          {"errors", count(Severity::Error)},
+          {"warnings", count(Severity::Warning)},
+          {"sceneFiles", sceneFiles},
+          {"templates", templates}};
+}
+
+std::string Report::summary() const {
+  const int errors = count(Severity::Error);
+  const int warnings = count(Severity::Warning);
+  return fmt::format("checked {} scene file{} and {} template{}: {} error{}, {} warning{}", sceneFiles,
+                     sceneFiles == 1 ? "" : "s", templates, templates == 1 ? "" : "s", errors,
+                     errors == 1 ? "" : "s", warnings, warnings == 1 ? "" : "s");
+}
+
+namespace {
+
+// ---------------------------------------------------------------- a scene file as data
+
+struct ComponentNode {
+  std::string object;  // path of its object
+  const platform::ClassInfo* info;
+  const json* fields;  // null when the component sets none
+};
+
+// A binding written in the scene data, and where it is written.
+struct BindingUse {
+  std::string object, component, field;  // the field holding it
+  std::string target, cls, handler;
+};
+
+// The objects, components and bindings of a scene file, read from its
+// document with the loader's naming rules; parts the loader refuses are
+// left out (the loader's own problems report them).
+struct SceneModel {
+  struct Object {
+    std::string path;
+    bool active = true;
+    std::vector<ComponentNode> components;
+    std::vector<std::string> children;
+  };
+  std::map<std::string, Object, std::less<>> objects;
+  std::vector<std::string> order;  // object paths in file order
+  std::vector<BindingUse> bindings;
+
+  explicit SceneModel(const json& doc) {
+    if (doc.is_object() && doc.contains("objects") && doc["objects"].is_array())
+      for (const json& node : doc["objects"]) add(node, "");
+    for (const std::string& path : order)
+      for (const ComponentNode& c : objects[path].components)
+        if (c.fields)
+          for (const auto& [name, value] : c.fields->items()) scan(c, name, value);
+  }
+
+  const ComponentNode* component(std::string_view path, std::string_view cls) const {
+    auto it = objects.find(path);
+    if (it == objects.end()) return nullptr;
+    for (const ComponentNode& c : it->second.components)
+      if (c.info->name == cls) return &c;
+    return nullptr;
+  }
+
+ private:
+  void add(const json& node, const std::string& parent) {
+    if (!node.is_object() || !node.contains("name") || !node["name"].is_string()) return;
+    const std::string name = node["name"].get<std::string>();
+    if (name.empty() || name.find('/') != std::string::npos) return;
+    const std::string path = parent.empty() ? name : parent + "/" + name;
+    if (objects.contains(path)) return;
+    Object& o = objects[path];
+    o.path = path;
+    order.push_back(path);
+    if (!parent.empty()) objects[parent].children.push_back(path);
+    if (auto a = node.find("active"); a != node.end() && a->is_boolean()) o.active = a->get<bool>();
+    if (auto cs = node.find("components"); cs != node.end() && cs->is_array())
+      for (const json& cn : *cs) {
+        if (!cn.is_object() || !cn.contains("class") || !cn["class"].is_string()) continue;
+        const platform::ClassInfo* info = platform::ClassDB::instance().find(cn["class"].get<std::string>());
+        if (!info) continue;
+        auto f = cn.find("fields");
+        o.components.push_back({path, info, f != cn.end() && f->is_object() ? &*f : nullptr});
+      }
+    if (auto ch = node.find("children"); ch != node.end() && ch->is_array())
+      for (const json& child : *ch) add(child, path);
+  }
+
+  // Bindings anywhere in a field's value (event lists, animation states' events).
+  void scan(const ComponentNode& c, const std::string& field, const json& v) {
+    if (v.is_object() && v.contains("object") && v.contains("class") && v.contains("handler") &&
+        v["object"].is_string() && v["class"].is_string() && v["handler"].is_string()) {
+      bindings.push_back({c.object, c.info->name, field, v["object"].get<std::string>(),
+                          v["class"].get<std::string>(), v["handler"].get<std::string>()});
+      return;
+    }
+    if (v.is_structured())
+      for (const json& item : v) scan(c, field, item);
+  }
+};
+
+// The value a component's field is given as text (an object path), or null
+// when the field is left out or set to null: an empty slot.
+const std::string* slotPath(const ComponentNode& c, std::string_view slot) {
+  if (!c.fields) return nullptr;
+  auto it = c.fields->find(slot);
+  if (it == c.fields->end() || !it->is_string()) return nullptr;
+  return it->get_ptr<const std::string*>();
+}
+
+std::string textField(const ComponentNode& c, std::string_view name, std::string fallback) {
+  if (const std::string* v = slotPath(c, name)) return *v;
+  return fallback;
+}
+
+// The steps `handler` of `info` makes, in order, when it is a switchboard's
+// (it makes those and nothing else); null for other handlers.
+const std::vector<platform::SlotWrite>* stepsOf(const platform::ClassInfo& info, const platform::HandlerInfo& handler) {
+  return info.switchboard ? &handler.writes : nullptr;
+}
+
+// Whether components of `info` are page anchors (the class or one derived from it).
+bool isPageAnchor(const platform::ClassInfo& info) {
+  static std::map<const platform::ClassInfo*, bool> known;
+  auto it = known.find(&info);
+  if (it == known.end())
+    it = known.emplace(&info, dynamic_cast<platform::PageAnchor*>(info.create().get()) != nullptr).first;
+  return it->second;
+}
+
+bool under(std::string_view path, std::string_view ancestor) {
+  return path.size() > ancestor.size() && path.starts_with(ancestor) && path[ancestor.size()] == '/';
+}
+
+std::string quotedList(const std::vector<std::string>& items) {
+  std::string out;
+  for (const std::string& s : items) out += (out.empty() ? "'" : ", '") + s + "'";
+  return out;
+}
+
+// "object 'A', component C, field 'f'" back into its parts.
+void splitPlace(const std::string& place, Finding& f) {
+  static const std::regex shape(R"(^object '(.*?)'(?:, component ([^,]+?))?(?:, field '(.*)')?$)");
+  std::smatch m;
+  if (std::regex_match(place, m, shape)) {
+    f.object = m[1];
+    f.component = m[2];
+    f.field = m[3];
+  } else {
+    f.field = place;
+  }
+}
+
+// ---------------------------------------------------------------- the checker
+
+class Checker {
+ public:
+  explicit Checker(const Options& options) : options_(options) {}
+
+  Report run() {
+    std::vector<platform::LoadProblem> problems;
+    auto content = std::make_shared<const platform::Content>(platform::Content::read(options_.content, problems));
+    content_ = content.get();
+    const std::string catalogue = platform::Content::catalogueFile(content_->folder()).string();
+    for (const platform::LoadProblem& p : problems) loaderFinding(catalogue, p);
+    for (const std::string& name : options_.scenes)
+      if (!content_->hasScene(name))
+        throw std::invalid_argument(fmt::format("{}: no scene named '{}'", catalogue, name));
+    engine_.setContent(content);
+
+    const bool whole = options_.scenes.empty();
+    std::map<std::string, std::vector<std::string>> files;  // file in the folder -> its scene names
+    for (const auto& [name, file] : content_->scenes())
+      if (whole || std::find(options_.scenes.begin(), options_.scenes.end(), name) != options_.scenes.end())
+        files[file].push_back(name);
+    for (const auto& [file, names] : files) checkScene(file, names);
+    if (whole) {
+      checkTemplates();
+      checkReach(catalogue);
+    }
+    checkLinks(catalogue);
+    return std::move(report_);
+  }
+
+ private:
+  void add(Finding f) { report_.findings.push_back(std::move(f)); }
+
+  void loaderFinding(const std::string& file, const platform::LoadProblem& p) {
+    Finding f{Severity::Error, "load", file, "", "", "", p.what};
+    splitPlace(p.place, f);
+    add(std::move(f));
+  }
+
+  // The document of `file`, or none after a finding when it cannot be read.
+  std::optional<json> read(const fs::path& file) {
+    try {
+      return platform::readJsonFile(file);
+    } catch (const platform::LoadError& e) {
+      std::string what = e.what();
+      const std::string prefix = file.string() + ": ";
+      if (what.starts_with(prefix)) what.erase(0, prefix.size());
+      add({Severity::Error, "load", file.string(), "", "", "", what});
+      return std::nullopt;
+    }
+  }
+
+  void checkScene(const std::string& rel, const std::vector<std::string>& names) {
+    const fs::path file = content_->folder() / rel;
+    const std::optional<json> doc = read(file);
+    ++report_.sceneFiles;
+    if (!doc) return;
+    for (const platform::LoadProblem& p : platform::SceneBuilder(engine_, *content_, 1).checkDocument(*doc, file.string()))
+      loaderFinding(file.string(), p);
+    const SceneModel model(*doc);
+    checkBindings(file.string(), model, names);
+    checkPages(file.string(), model);
+    checkTemplateNames(file.string(), model);
+    checkHidden(file.string(), model);
+  }
+
+  // Bound handlers: what they would write, and which scenes they open.
+  void checkBindings(const std::string& file, const SceneModel& model, const std::vector<std::string>& names) {
+    std::set<std::string> opened;
+    std::set<std::pair<std::string, std::string>> walked;  // (target component, handler) already followed
+    for (const BindingUse& b : model.bindings) {
+      const ComponentNode* target = model.component(b.target, b.cls);
+      const platform::HandlerInfo* handler = target ? target->info->handler(b.handler) : nullptr;
+      if (!handler) continue;  // the loader reports it
+      for (const std::string& scene : handler->opens) {
+        opened.insert(scene);
+        if (!content_->hasScene(scene))
+          add({Severity::Error, "scene-missing", file, b.object, b.component, b.field,
+               fmt::format("{}.{} opens scene '{}', which the catalogue does not hold: the engine would log it and "
+                           "stay in the current scene",
+                           b.cls, b.handler, scene)});
+      }
+      if (!walked.emplace(b.target + "\n" + b.cls, b.handler).second) continue;
+      const auto* steps = stepsOf(*target->info, *handler);
+      if (!steps) continue;
+      for (std::size_t i = 0; i < steps->size(); ++i) {
+        const platform::SlotWrite& step = (*steps)[i];
+        if (slotPath(*target, step.slot)) continue;
+        add({Severity::Error, "empty-slot", file, b.target, b.cls, step.slot,
+             fmt::format("empty, but {}.{} (bound at object '{}', component {}, field '{}') {} it: the engine "
+                         "would stop that handler at this step with a null reference, after {} of its {} steps",
+                         b.cls, b.handler, b.object, b.component, b.field,
+                         step.call.empty() ? "writes" : fmt::format("calls {} on", step.call), i, steps->size())});
+        break;  // the handler goes no further
+      }
+    }
+    opens_[file] = std::move(opened);
+    for (const std::string& name : names) fileOf_[name] = file;
+  }
+
+  // What the handlers bound to `list` of `anchor` switch on (`value` true)
+  // or off, in order, following the calls a step makes to another board.
+  std::vector<std::string> switched(const SceneModel& model, const ComponentNode& anchor, std::string_view list,
+                                    bool value, bool& known) {
+    std::vector<std::string> out;
+    for (const BindingUse& b : model.bindings)
+      if (b.object == anchor.object && b.component == anchor.info->name && b.field == list)
+        follow(model, model.component(b.target, b.cls), b.handler, value, known, out, 0);
+    return out;
+  }
+
+  void follow(const SceneModel& model, const ComponentNode* target, std::string_view handlerName, bool value,
+              bool& known, std::vector<std::string>& out, int depth) {
+    constexpr int kMaxCallDepth = 8;  // boards calling boards; a loop would never end a run either
+    const platform::HandlerInfo* handler = target ? target->info->handler(handlerName) : nullptr;
+    const auto* steps = handler ? stepsOf(*target->info, *handler) : nullptr;
+    if (!steps || depth > kMaxCallDepth) return;
+    known = true;
+    for (const platform::SlotWrite& step : *steps) {
+      const std::string* path = slotPath(*target, step.slot);
+      if (!path) return;  // reported as an empty slot; the handler stops there
+      if (!step.call.empty()) {
+        follow(model, componentWithHandler(model, *path, step.call), step.call, value, known, out, depth + 1);
+      } else if (step.value == value && std::find(out.begin(), out.end(), *path) == out.end()) {
+        out.push_back(*path);
+      }
+    }
+  }
+
+  // Every object some handler bound in the scene switches on.
+  std::set<std::string> shownAnywhere(const SceneModel& model) {
+    bool known = false;
+    std::vector<std::string> out;
+    for (const BindingUse& b : model.bindings)
+      follow(model, model.component(b.target, b.cls), b.handler, true, known, out, 0);
+    return {out.begin(), out.end()};
+  }
+
+  // The first component on the object at `path` whose class has `handler`.
+  static const ComponentNode* componentWithHandler(const SceneModel& model, const std::string& path,
+                                                   std::string_view handler) {
+    auto it = model.objects.find(path);
+    if (it == model.objects.end()) return nullptr;
+    for (const ComponentNode& c : it->second.components)
+      if (c.info->handler(handler)) return &c;
+    return nullptr;
+  }
+
+  void checkPages(const std::string& file, const SceneModel& model) {
+    std::map<std::string, std::string> anchorOf;  // page -> first anchor's path
+    const std::set<std::string> shown = shownAnywhere(model);
+    for (const std::string& path : model.order)
+      for (const ComponentNode& c : model.objects.at(path).components) {
+        if (!isPageAnchor(*c.info)) continue;
+        const std::string& cls = c.info->name;
+        const std::string page = textField(c, "page", "");
+        if (page.empty()) {
+          add({Severity::Error, "page-name", file, path, cls, "page",
+               "the anchor names no page: the tracker cannot find it"});
+        } else if (auto [it, fresh] = anchorOf.emplace(page, path); !fresh) {
+          add({Severity::Error, "page-shared", file, path, cls, "page",
+               fmt::format("page '{}' is anchored at '{}' already: the tracker drives the first anchor of a page "
+                           "only, so this one is never found",
+                           page, it->second)});
+        }
+        const auto bound = [&](std::string_view list) {
+          return c.fields && c.fields->contains(list) && (*c.fields)[list].is_array() && !(*c.fields)[list].empty();
+        };
+        if (!bound("onFound") && !bound("onLost"))
+          add({Severity::Warning, "page-unbound", file, path, cls, "",
+               fmt::format("no handler is bound to page '{}' being found or lost: finding it shows nothing", page)});
+        comparePage(file, model, shown, c, page);
+      }
+  }
+
+  // A page's found handlers switch on what its lost handlers switch off.
+  void comparePage(const std::string& file, const SceneModel& model, const std::set<std::string>& shownAnywhere,
+                   const ComponentNode& anchor, const std::string& page) {
+    bool known = false;
+    const std::vector<std::string> shown = switched(model, anchor, "onFound", true, known);
+    const std::vector<std::string> hidden = switched(model, anchor, "onLost", false, known);
+    if (!known) return;
+    std::vector<std::string> stays, neverShown;
+    for (const std::string& p : shown)
+      if (std::find(hidden.begin(), hidden.end(), p) == hidden.end()) stays.push_back(p);
+    for (const std::string& p : hidden)
+      if (std::find(shown.begin(), shown.end(), p) == shown.end()) neverShown.push_back(p);
+    const std::string& cls = anchor.info->name;
+    if (!stays.empty()) {
+      // Content under an anchor that hides it whenever the page is lost is
+      // not drawn while it stays on, so leaving it on is a choice.
+      const bool drawnOnlyWhenTracked =
+          textField(anchor, "hide", "always") == "always" &&
+          std::all_of(stays.begin(), stays.end(), [&](const std::string& p) { return under(p, anchor.object); });
+      add({drawnOnlyWhenTracked ? Severity::Warning : Severity::Error, "page-switch", file, anchor.object, cls,
+           "onLost",
+           fmt::format("page '{}': the found handlers show {} and the lost handlers do not hide {}{}", page,
+                       quotedList(stays), stays.size() == 1 ? "it" : "them",
+                       drawnOnlyWhenTracked ? "; it stays on, though the anchor draws it only while the page is tracked"
+                                            : ", so it stays on after the page is lost")});
+    }
+    // Hiding on loss what another handler (a button's, say) may have shown
+    // is tidying up; hiding what nothing shows is a slip.
+    std::erase_if(neverShown, [&](const std::string& p) { return shownAnywhere.contains(p); });
+    if (!neverShown.empty())
+      add({Severity::Warning, "page-switch", file, anchor.object, cls, "onFound",
+           fmt::format("page '{}': the lost handlers hide {}, which no handler bound in the scene shows: once the "
+                       "page is lost {} stay{} hidden",
+                       page, quotedList(neverShown), neverShown.size() == 1 ? "it" : "they",
+                       neverShown.size() == 1 ? "s" : "")});
+  }
+
+  // Templates the classes of the scene place.
+  void checkTemplateNames(const std::string& file, const SceneModel& model) {
+    for (const std::string& path : model.order)
+      for (const ComponentNode& c : model.objects.at(path).components)
+        for (const std::string& name : c.info->templates)
+          if (!content_->templateFile(name))
+            add({Severity::Error, "template", file, path, c.info->name, "",
+                 fmt::format("{} places template '{}', which the template store does not hold (no templates/{}.json): "
+                             "placing it would fail with a null reference",
+                             c.info->name, name, name)});
+  }
+
+  // Objects hidden from the start that nothing could show.
+  void checkHidden(const std::string& file, const SceneModel& model) {
+    std::set<std::string, std::less<>> named;
+    for (const BindingUse& b : model.bindings) named.insert(b.target);
+    for (const auto& [path, o] : model.objects)
+      for (const ComponentNode& c : o.components)
+        if (c.fields)
+          for (const platform::FieldInfo& f : c.info->fields)
+            if (f.kind == platform::FieldKind::Object || f.kind == platform::FieldKind::ComponentRef)
+              if (const std::string* target = slotPath(c, f.name)) named.insert(*target);
+    std::string skip;  // the last object reported: its children are not reported again
+    for (const std::string& path : model.order) {
+      if (!skip.empty() && under(path, skip)) continue;
+      if (model.objects.at(path).active || named.contains(path)) continue;
+      add({Severity::Warning, "unused-object", file, path, "", "",
+           "hidden from the start, and no slot or binding names it: nothing can show it"});
+      skip = path;
+    }
+  }
+
+  // Every template file of the store loads, and holds one top-level object.
+  void checkTemplates() {
+    const fs::path store = content_->folder() / "templates";
+    std::error_code ec;
+    if (!fs::is_directory(store, ec)) return;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(store, ec))
+      if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+      ++report_.templates;
+      const std::optional<json> doc = read(file);
+      if (!doc) continue;
+      for (const platform::LoadProblem& p :
+           platform::SceneBuilder(engine_, *content_, 1).checkDocument(*doc, file.string()))
+        loaderFinding(file.string(), p);
+      if (doc->is_object() && doc->contains("objects") && (*doc)["objects"].is_array() &&
+          (*doc)["objects"].size() != 1)
+        add({Severity::Error, "load", file.string(), "", "", "", "a template must hold exactly one root object"});
+    }
+  }
+
+  // Every catalogued scene can be reached from the start scene.
+  void checkReach(const std::string& catalogue) {
+    if (content_->startScene().empty()) return;  // reported with the catalogue
+    std::set<std::string> reached{content_->startScene()};
+    std::deque<std::string> queue{content_->startScene()};
+    while (!queue.empty()) {
+      const std::string name = queue.front();
+      queue.pop_front();
+      for (const std::string& next : opens_[fileOf_[name]])
+        if (content_->hasScene(next) && reached.insert(next).second) queue.push_back(next);
+    }
+    for (const auto& [name, file] : content_->scenes())
+      if (!reached.contains(name))
+        add({Severity::Warning, "unreachable", catalogue, "", "", "scenes/" + name,
+             fmt::format("no button or loader on the way from the start scene '{}' opens this scene: only "
+                         "'--scene' or a scenario opens it",
+                         content_->startScene())});
+  }
+
+  // Link settings hold web addresses.
+  void checkLinks(const std::string& catalogue) {
+    const json& settings = content_->settings();
+    auto links = settings.find("links");
+    if (links == settings.end()) return;
+    const auto visit = [&](const auto& self, const json& v, const std::string& key) -> void {
+      if (v.is_object()) {
+        for (const auto& [k, item] : v.items()) self(self, item, key + "." + k);
+      } else if (!v.is_string()) {
+        add({Severity::Error, "link", catalogue, "", "", key,
+             fmt::format("expected a web address, found {}: a button opening it would open nothing", v.dump())});
+      } else if (!platform::isWebAddress(v.get<std::string>())) {
+        add({Severity::Error, "link", catalogue, "", "", key,
+             fmt::format("'{}' is not an http or https address: a button opening it would open nothing",
+                         v.get<std::string>())});
+      }
+    };
+    visit(visit, *links, "settings.links");
+  }
+
+  const Options& options_;
+  const platform::Content* content_ = nullptr;
+  platform::Engine engine_;
+  Report report_;
+  std::map<std::string, std::set<std::string>> opens_;  // scene file -> scenes its bound handlers open
+  std::map<std::string, std::string> fileOf_;           // scene name -> its file
+};
+
+}  // namespace
+
+Report checkContent(const Options& options) { return Checker(options).run(); }
+
+}  // namespace arbook::check
