@@ -65,7 +65,18 @@ const FolderCase kFolders[] = {
       "error: scenes/main.json: object 'Pages/Nameless', component PageAnchor, field 'page': the anchor names no "
       "page: the tracker cannot find it",
       "warning: scenes/main.json: object 'Pages/Dog', component PageAnchor: no handler is bound to page 'dog' being "
-      "found or lost: finding it shows nothing"}},
+      "found or lost: finding it shows nothing",
+      "warning: scenes/main.json: no pictures of its 2 pages (no folder pages/main/): the camera tracker cannot find "
+      "them, scenarios still can"}},
+    {"pictures",
+     {"error: scenes/book.json: object 'Book/Dog', component PageAnchor, field 'page': page 'dog' has no picture "
+      "(pages/book/dog.png): the camera tracker cannot load the book",
+      "error: scenes/book.json: object 'Book/Up', component PageAnchor, field 'page': '../cat' is not a page name: "
+      "page pictures are files named after their page",
+      "warning: scenes/other.json: no pictures of its page (no folder pages/other/): the camera tracker cannot find "
+      "it, scenarios still can",
+      "warning: catalogue.json: scenes/Other: no button or loader on the way from the start scene 'Book' opens this "
+      "scene: only '--scene' or a scenario opens it"}},
     {"templates",
      {"error: scenes/main.json: object 'Demo', component Demoactivation: Demoactivation places template "
       "'General/Inst', which the template store does not hold (no templates/General/Inst.json): placing it would "
@@ -99,7 +110,9 @@ const FolderCase kFolders[] = {
       "handlers show 'Pages/Kept/Model' and the lost handlers do not hide it; it stays on, though the anchor draws "
       "it only while the page is tracked",
       "warning: scenes/main.json: object 'Pages/Tidy', component PageAnchor, field 'onFound': page 'tidy': the lost "
-      "handlers hide 'Gone', which no handler bound in the scene shows: once the page is lost it stays hidden"}},
+      "handlers hide 'Gone', which no handler bound in the scene shows: once the page is lost it stays hidden",
+      "warning: scenes/main.json: no pictures of its 3 pages (no folder pages/main/): the camera tracker cannot find "
+      "them, scenarios still can"}},
     {"objects",
      {"warning: scenes/main.json: object 'Attic': hidden from the start, and no slot or binding names it: nothing "
       "can show it"}},
@@ -182,7 +195,7 @@ TEST(CheckCommand, JsonHoldsEachFindingInPartsAndTheCounts) {
   EXPECT_EQ(run.status, 1);
   const nlohmann::json doc = nlohmann::json::parse(run.out);
   EXPECT_EQ(doc["errors"], 2);
-  EXPECT_EQ(doc["warnings"], 1);
+  EXPECT_EQ(doc["warnings"], 2);
   EXPECT_EQ(doc["sceneFiles"], 1);
   const nlohmann::json& first = doc["findings"][0];
   EXPECT_EQ(first["severity"], "error");

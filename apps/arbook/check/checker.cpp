@@ -262,16 +262,25 @@ class Checker {
     }
   }
 
+  // The document of `file`, after a finding for each problem the loader has
+  // with it; none when it cannot be read.
+  std::optional<json> load(const fs::path& file) {
+    std::optional<json> doc = read(file);
+    if (doc)
+      for (const platform::LoadProblem& p :
+           platform::SceneBuilder(engine_, *content_, 1).checkDocument(*doc, file.string()))
+        loaderFinding(file.string(), p);
+    return doc;
+  }
+
   void checkScene(const std::string& rel, const std::vector<std::string>& names) {
     const fs::path file = content_->folder() / rel;
-    const std::optional<json> doc = read(file);
     ++report_.sceneFiles;
+    const std::optional<json> doc = load(file);
     if (!doc) return;
-    for (const platform::LoadProblem& p : platform::SceneBuilder(engine_, *content_, 1).checkDocument(*doc, file.string()))
-      loaderFinding(file.string(), p);
     const SceneModel model(*doc);
     checkBindings(file.string(), model, names);
-    checkPages(file.string(), model);
+    checkPages(file.string(), fs::path(rel).stem().string(), model);
     checkTemplateNames(file.string(), model);
     checkHidden(file.string(), model);
   }
@@ -358,9 +367,13 @@ class Checker {
     return nullptr;
   }
 
-  void checkPages(const std::string& file, const SceneModel& model) {
+  void checkPages(const std::string& file, const std::string& book, const SceneModel& model) {
     std::map<std::string, std::string> anchorOf;  // page -> first anchor's path
     const std::set<std::string> shown = shownAnywhere(model);
+    // The camera tracker knows a book's pages by their pictures.
+    const fs::path pictures = content_->folder() / "pages" / book;
+    std::error_code ec;
+    const bool hasPictures = fs::is_directory(pictures, ec);
     for (const std::string& path : model.order)
       for (const ComponentNode& c : model.objects.at(path).components) {
         if (!isPageAnchor(*c.info)) continue;
@@ -374,6 +387,13 @@ class Checker {
                fmt::format("page '{}' is anchored at '{}' already: the tracker drives the first anchor of a page "
                            "only, so this one is never found",
                            page, it->second)});
+        } else if (page == "." || page == ".." || page.find_first_of("/\\") != std::string::npos) {
+          add({Severity::Error, "page-name", file, path, cls, "page",
+               fmt::format("'{}' is not a page name: page pictures are files named after their page", page)});
+        } else if (hasPictures && !fs::is_regular_file(pictures / (page + ".png"), ec)) {
+          add({Severity::Error, "page-image", file, path, cls, "page",
+               fmt::format("page '{}' has no picture (pages/{}/{}.png): the camera tracker cannot load the book",
+                           page, book, page)});
         }
         const auto bound = [&](std::string_view list) {
           return c.fields && c.fields->contains(list) && (*c.fields)[list].is_array() && !(*c.fields)[list].empty();
@@ -383,6 +403,12 @@ class Checker {
                fmt::format("no handler is bound to page '{}' being found or lost: finding it shows nothing", page)});
         comparePage(file, model, shown, c, page);
       }
+    if (!hasPictures && !anchorOf.empty())
+      add({Severity::Warning, "page-image", file, "", "", "",
+           fmt::format("no pictures of its {} (no folder pages/{}/): the camera tracker cannot find {}, "
+                       "scenarios still can",
+                       anchorOf.size() == 1 ? "page" : fmt::format("{} pages", anchorOf.size()), book,
+                       anchorOf.size() == 1 ? "it" : "them")});
   }
 
   // A page's found handlers switch on what its lost handlers switch off.
@@ -465,11 +491,8 @@ class Checker {
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
       ++report_.templates;
-      const std::optional<json> doc = read(file);
+      const std::optional<json> doc = load(file);
       if (!doc) continue;
-      for (const platform::LoadProblem& p :
-           platform::SceneBuilder(engine_, *content_, 1).checkDocument(*doc, file.string()))
-        loaderFinding(file.string(), p);
       if (doc->is_object() && doc->contains("objects") && (*doc)["objects"].is_array() &&
           (*doc)["objects"].size() != 1)
         add({Severity::Error, "load", file.string(), "", "", "", "a template must hold exactly one root object"});

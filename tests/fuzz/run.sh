@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Fuzzes the harnesses of a clang-sanitize build for a bounded time each.
+#
+#   tests/fuzz/run.sh BUILD_DIR [TARGET...]          # 25 s each (FUZZ_SECONDS)
+#   tests/fuzz/run.sh --seeds-only BUILD_DIR TARGET  # only replay the seeds
+#
+# Seeds come from the bundled content and tests/fuzz/seeds/TARGET. Any crash,
+# leak or undefined behaviour fails the run; the input is kept in
+# BUILD_DIR/fuzz/TARGET/ (crash-*, leak-*) to replay with
+# `BUILD_DIR/tests/fuzz/fuzz_TARGET FILE`.
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+seeds_only=0
+if [ "${1:-}" = "--seeds-only" ]; then seeds_only=1; shift; fi
+build="$(cd "$1" && pwd)"; shift
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(scene catalogue scenario clip)
+seconds="${FUZZ_SECONDS:-25}"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export LSAN_OPTIONS="suppressions=$here/leaks.supp"
+
+for t in "${targets[@]}"; do
+  work="$build/fuzz/$t"
+  rm -rf "$work/seeds"
+  mkdir -p "$work/corpus" "$work/seeds"
+  # Seed corpus: the bundled files of the harness's kind, and hand-made ones.
+  case "$t" in
+    scene) cp "$root"/content/scenes/*.json "$root"/content/templates/*/*.json "$work/seeds/" 2>/dev/null || true ;;
+    catalogue)
+      cp "$root/content/catalogue.json" "$work/seeds/bundled.json"
+      i=0; for f in "$root"/tests/data/*/catalogue.json "$root"/tests/data/*/*/catalogue.json; do
+        [ -f "$f" ] && cp "$f" "$work/seeds/test-$((i++)).json"; done ;;
+    scenario) cp "$root"/content/scenarios/*.scenario "$root"/docs/examples/hello/*.scenario "$work/seeds/" ;;
+    clip) find "$root/content/audio" "$root/tests/data/audio" -type f -exec cp {} "$work/seeds/" \; ;;
+  esac
+  [ -d "$here/seeds/$t" ] && cp "$here/seeds/$t"/* "$work/seeds/"
+  bin="$build/tests/fuzz/fuzz_$t"
+  if [ "$seeds_only" -eq 1 ]; then
+    (cd "$work" && "$bin" -runs=0 "$work/seeds")
+  else
+    echo "== fuzz $t for ${seconds} s"
+    if ! (cd "$work" && "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+            -print_final_stats=1 "$work/corpus" "$work/seeds" >"$work/log.txt" 2>&1); then
+      tail -n 80 "$work/log.txt"
+      echo "fuzz $t: failed; the input is in $work" >&2
+      exit 1
+    fi
+    grep -E "^stat::number_of_executed_units|^stat::peak_rss_mb" "$work/log.txt" || true
+  fi
+done
