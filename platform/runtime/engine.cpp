@@ -34,6 +34,22 @@ bool Component::startRoutine(std::string_view name) {
 
 void Component::stopAllRoutines() { engine().stopRoutines(*this); }
 
+// ---------------------------------------------------------------- page anchors
+
+// The anchor's calls that reach the engine live here, so that the tracker's
+// own unit needs nothing above the core.
+void PageAnchor::setTracked(bool tracked) {
+  if (tracked == tracked_) return;
+  tracked_ = tracked;
+  if (tracked) everFound_ = true;
+  Engine& e = engine();
+  e.notifyPageEvent(*this, tracked, false);
+  e.fire(tracked ? onFound : onLost);
+  e.notifyPageEvent(*this, tracked, true);
+}
+
+PageAnchor* findPageAnchor(Engine& engine, std::string_view page) { return engine.index().page(page); }
+
 // ---------------------------------------------------------------- engine
 
 Engine::Engine()
