@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "apps/arbook/camera_options.hpp"
 #include "apps/arbook/session.hpp"
 
 namespace arbook {
@@ -14,6 +15,7 @@ namespace {
 
 struct RunOptions : SessionOptions {
   std::string frames;  // checked by hand: a value past the range must not saturate
+  CameraOptions camera;
 };
 
 int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
@@ -27,7 +29,25 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   if (!session) return kBadInput;
   if (session->realSound()) session->paceToWallClock();
   if (!session->openScene(err)) return kBadInput;
-  int status = session->play(*frames >= 0 ? *frames : (session->scenario() ? 0 : 60), err);
+  // With a camera the tracker works from its pictures; without --frames or a
+  // scenario the run goes on until they end (a video's end).
+  platform::vision::CameraTracker* camera = nullptr;
+  if (opt.camera.any()) {
+    try {
+      auto tracker = makeCameraTracker(opt.camera, session->engine());
+      camera = tracker.get();
+      session->engine().setTracker(std::move(tracker));
+    } catch (const std::exception& e) {
+      err << "error: " << e.what() << '\n';
+      return kBadInput;
+    }
+  }
+  const long more = *frames >= 0 ? *frames : (session->scenario() ? 0 : camera ? -1 : 60);
+  int status = session->play(camera ? 0 : more, err);
+  for (long i = 0; camera && status == kOk && (more < 0 || i < more) && !session->traceFailed(); ++i) {
+    if (camera->ended()) break;
+    session->engine().step();
+  }
   status = session->finish(status, err);
   session->printSummary(out);
   return status;
@@ -42,7 +62,8 @@ Command addRunCommand(CLI::App& app) {
   run->add_option("--content", opt->content, "Content folder with catalogue.json")->capture_default_str();
   run->add_option("--scene", opt->scene, "Scene to start (default: the catalogue's start scene)");
   run->add_option("--scenario", opt->scenario, "Scenario script to play");
-  run->add_option("--frames", opt->frames, "Frames to run (after the scenario, if any), 0 to 2147483647");
+  run->add_option("--frames", opt->frames, "Frames to run (after the scenario, if any; with a camera, until its "
+                                           "pictures end), 0 to 2147483647");
   run->add_option("--trace", opt->trace, "Write a JSON Lines trace to this file");
   run->add_option("--fps", opt->fps, "Fixed frame rate of the headless run, 1 to 1000")->capture_default_str();
   run->add_flag("--quiet", opt->quiet, "Print only the summary line");
@@ -50,6 +71,7 @@ Command addRunCommand(CLI::App& app) {
                                          "paced to the wall clock)")
       ->check(CLI::IsMember({"null", "openal"}))
       ->capture_default_str();
+  addCameraOptions(*run, opt->camera);
   return {run, [opt](std::ostream& out, std::ostream& err) { return runHeadless(*opt, out, err); }};
 }
 

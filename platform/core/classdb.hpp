@@ -161,9 +161,24 @@ void readText(const std::string& f, nlohmann::json& out);
 void readObject(const ObjectSlot& f, nlohmann::json& out);
 void readEvents(const EventList& f, nlohmann::json& out);
 
+// The type name of each kind of field the registry comes with.
+constexpr std::string_view builtinTypeName(FieldKind kind) {
+  switch (kind) {
+    case FieldKind::Number: return "float";
+    case FieldKind::Flag: return "bool";
+    case FieldKind::Integer: return "int";
+    case FieldKind::Vector: return "Vec3";
+    case FieldKind::Text: return "string";
+    case FieldKind::Object: return "ObjectSlot";
+    case FieldKind::Events: return "EventList";
+    default: return "";
+  }
+}
+
 template <class F, FieldKind Kind, auto Assign, auto Read>
 struct BuiltinFieldTraits {
   static constexpr FieldKind kind = Kind;
+  static constexpr std::string_view typeName = builtinTypeName(Kind);
   static void assign(F& f, const nlohmann::json& v, FieldResolver& r) {
     if constexpr (std::is_invocable_v<decltype(Assign), F&, const nlohmann::json&, FieldResolver&>)
       Assign(f, v, r);
@@ -174,31 +189,18 @@ struct BuiltinFieldTraits {
 };
 
 // clang-format off
-template <> struct FieldTraits<float> : BuiltinFieldTraits<float, FieldKind::Number, &assignNumber, &readNumber> {
-  static constexpr std::string_view typeName = "float";
-};
-template <> struct FieldTraits<bool> : BuiltinFieldTraits<bool, FieldKind::Flag, &assignFlag, &readFlag> {
-  static constexpr std::string_view typeName = "bool";
-};
-template <> struct FieldTraits<int> : BuiltinFieldTraits<int, FieldKind::Integer, &assignInteger, &readInteger> {
-  static constexpr std::string_view typeName = "int";
-};
-template <> struct FieldTraits<Vec3> : BuiltinFieldTraits<Vec3, FieldKind::Vector, &assignVector, &readVector> {
-  static constexpr std::string_view typeName = "Vec3";
-};
+template <> struct FieldTraits<float> : BuiltinFieldTraits<float, FieldKind::Number, &assignNumber, &readNumber> {};
+template <> struct FieldTraits<bool> : BuiltinFieldTraits<bool, FieldKind::Flag, &assignFlag, &readFlag> {};
+template <> struct FieldTraits<int> : BuiltinFieldTraits<int, FieldKind::Integer, &assignInteger, &readInteger> {};
+template <> struct FieldTraits<Vec3> : BuiltinFieldTraits<Vec3, FieldKind::Vector, &assignVector, &readVector> {};
 template <> struct FieldTraits<std::string>
-    : BuiltinFieldTraits<std::string, FieldKind::Text, &assignText, &readText> {
-  static constexpr std::string_view typeName = "string";
-};
+    : BuiltinFieldTraits<std::string, FieldKind::Text, &assignText, &readText> {};
 template <> struct FieldTraits<ObjectSlot>
-    : BuiltinFieldTraits<ObjectSlot, FieldKind::Object, &assignObject, &readObject> {
-  static constexpr std::string_view typeName = "ObjectSlot";
-};
+    : BuiltinFieldTraits<ObjectSlot, FieldKind::Object, &assignObject, &readObject> {};
 template <> struct FieldTraits<EventList>
-    : BuiltinFieldTraits<EventList, FieldKind::Events, &assignEvents, &readEvents> {
-  static constexpr std::string_view typeName = "EventList";
-};
+    : BuiltinFieldTraits<EventList, FieldKind::Events, &assignEvents, &readEvents> {};
 // clang-format on
+
 template <class T>
 struct FieldTraits<ComponentSlot<T>> {
   static constexpr FieldKind kind = FieldKind::ComponentRef;

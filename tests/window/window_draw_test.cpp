@@ -127,5 +127,27 @@ TEST_F(MenuDrawing, ClickOutsideEveryButtonChangesNothing) {
   EXPECT_FALSE(engine.find("Menu/LoadingScreen")->activeSelf());
 }
 
+TEST_F(MenuDrawing, F1ShowsTheDeveloperOverlayAndHidesItAgain) {
+  auto pressF1 = [&] {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F1;
+    e.key.keysym.scancode = SDL_SCANCODE_F1;
+    e.key.windowID = SDL_GetWindowID(window->handle());
+    SDL_PushEvent(&e);
+    frames(2);
+  };
+  // The scene tree's window opens at the top left, where the menu has none
+  // of its buttons.
+  const cv::Rect corner(10, 10, 60, 60);
+  frames(1);
+  EXPECT_EQ(share(picture(), corner, backdrop), 1.0);
+  pressF1();
+  EXPECT_TRUE(frontend->overlay().visible);
+  EXPECT_LT(share(picture(), corner, backdrop), 0.5);
+  pressF1();
+  EXPECT_EQ(share(picture(), corner, backdrop), 1.0);
+}
+
 }  // namespace
 }  // namespace windowtest

@@ -1,5 +1,6 @@
-// Models read at load, the screen layout of UI controls, and what `arbook
-// play` says when it cannot start. The layout and model cases need no display.
+// Models read at load, the screen layout of UI controls, window events as
+// the engine's input, and what `arbook play` says when it cannot start. Only
+// the command's cases need a display.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <sys/wait.h>
 
 #include "apps/arbook/app_classes.hpp"
+#include "platform/backends/window/input.hpp"
 #include "platform/backends/window/meshes.hpp"
 #include "platform/backends/window/ui_layout.hpp"
 #include "platform/components/ui.hpp"
@@ -143,3 +145,76 @@ TEST(PlayCommand, WithoutADisplayPlaySaysSoAndRunStillWorks) {
 }
 
 }  // namespace
+
+namespace input {
+
+SDL_Event mouse(Uint32 type, int x, int y) {
+  SDL_Event e{};
+  e.type = type;
+  if (type == SDL_MOUSEMOTION) {
+    e.motion.x = x;
+    e.motion.y = y;
+  } else {
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+  }
+  return e;
+}
+
+SDL_Event finger(Uint32 type, SDL_FingerID id, float x, float y) {
+  SDL_Event e{};
+  e.type = type;
+  e.tfinger.fingerId = id;
+  e.tfinger.x = x;
+  e.tfinger.y = y;
+  return e;
+}
+
+TEST(Input, CtrlDragIsAPinchMirroredThroughTheWindowCentre) {
+  arbook::registerAllClasses();
+  platform::Engine engine;
+  win::InputBridge bridge(engine);
+  win::UiLayout none;
+  const glm::ivec2 window(540, 960);
+  SDL_SetModState(KMOD_LCTRL);
+  bridge.handle(mouse(SDL_MOUSEBUTTONDOWN, 200, 400), none, window);
+  SDL_SetModState(KMOD_NONE);
+  auto& touches = engine.nextInput().touches;
+  ASSERT_EQ(touches.size(), 2u);
+  EXPECT_EQ(touches[0].position, glm::vec2(200, 560));  // screen points: origin bottom left
+  EXPECT_EQ(touches[1].position, glm::vec2(340, 400));
+  engine.step();
+  bridge.handle(mouse(SDL_MOUSEMOTION, 100, 300), none, window);
+  EXPECT_EQ(engine.nextInput().touches[0].phase, platform::TouchPhase::Moved);
+  EXPECT_EQ(engine.nextInput().touches[1].position, glm::vec2(440, 300));
+  bridge.handle(mouse(SDL_MOUSEBUTTONUP, 100, 300), none, window);
+  for (const auto& t : engine.nextInput().touches) EXPECT_EQ(t.phase, platform::TouchPhase::Ended);
+  engine.step();
+  engine.step();
+  EXPECT_TRUE(engine.input().touches.empty());
+}
+
+TEST(Input, FingersBecomeTouchesNumberedFromZeroAndReuseFreedNumbers) {
+  arbook::registerAllClasses();
+  platform::Engine engine;
+  win::InputBridge bridge(engine);
+  win::UiLayout none;
+  const glm::ivec2 window(100, 200);
+  bridge.handle(finger(SDL_FINGERDOWN, 71, 0.5f, 0.25f), none, window);
+  bridge.handle(finger(SDL_FINGERDOWN, 93, 0.1f, 0.5f), none, window);
+  engine.step();
+  ASSERT_EQ(engine.input().touches.size(), 2u);
+  EXPECT_EQ(engine.input().touches[0].id, 0);
+  EXPECT_EQ(engine.input().touches[0].position, glm::vec2(50, 150));
+  EXPECT_EQ(engine.input().touches[1].id, 1);
+  bridge.handle(finger(SDL_FINGERUP, 71, 0.5f, 0.25f), none, window);
+  engine.step();
+  bridge.handle(finger(SDL_FINGERDOWN, 55, 0.9f, 0.9f), none, window);
+  engine.step();
+  ASSERT_EQ(engine.input().touches.size(), 2u);
+  EXPECT_EQ(engine.input().touches[1].id, 0);  // the freed number, after the touch still down
+  EXPECT_EQ(engine.input().touches[1].phase, platform::TouchPhase::Began);
+}
+
+}  // namespace input

@@ -1,0 +1,48 @@
+#pragma once
+// The camera options shared by the commands that run a book from pictures:
+// where the pictures come from, the lens, and the tracker's settings.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/backends/vision/camera_tracker.hpp"
+
+namespace CLI {
+class App;
+class Option;
+}  // namespace CLI
+
+namespace platform {
+class Engine;
+}
+
+namespace arbook {
+
+struct CameraOptions {
+  int camera = -1;          // --camera N
+  std::string video;        // --video FILE
+  std::string images;       // --images DIR
+  std::string motion;       // --synthetic [MOTION]: the motion file, empty for the gentle tour
+  std::uint64_t seed = 1;   // --seed: the synthetic camera's noise and random motion
+  std::string pictureSize = "640x480";  // --picture-size: the synthetic camera's pictures
+  std::string calibration;  // --calibration FILE
+  double fov = 60.0;        // --fov DEG, without a calibration file
+  int lostAfter = platform::vision::TrackerSettings{}.lostAfter;  // --lost-after N
+  const CLI::Option* synthetic = nullptr;
+
+  bool any() const;
+  bool syntheticCamera() const;
+};
+
+// Adds --camera N | --video FILE | --images DIR | --synthetic [MOTION]
+// (one at most), --seed, --picture-size, --calibration FILE, --fov DEG and
+// --lost-after N to `command`.
+void addCameraOptions(CLI::App& command, CameraOptions& options);
+
+// Opens the chosen source and builds the tracker for the engine's running
+// scene (call it after the scene is opened). Throws std::runtime_error with a
+// one-line message naming the camera, file or page.
+std::unique_ptr<platform::vision::CameraTracker> makeCameraTracker(const CameraOptions& options,
+                                                                   platform::Engine& engine);
+
+}  // namespace arbook

@@ -1,0 +1,115 @@
+// Speed of the page tracker: detection in one 640x480 picture among a
+// book's pages and among 1,000 pages, and following 1, 5 and 20 pages from
+// picture to picture. OpenCV runs on one thread here, as on one core.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <opencv2/core/utility.hpp>
+#include <opencv2/imgcodecs.hpp>
+
+#include "platform/backends/vision/page_art.hpp"
+#include "platform/backends/vision/page_database.hpp"
+#include "platform/backends/vision/page_finder.hpp"
+#include "platform/backends/vision/synthetic_camera.hpp"
+#include "platform/core/content.hpp"
+
+namespace vision = platform::vision;
+
+namespace {
+
+struct Book {
+  std::vector<vision::SyntheticPage> art;
+  std::vector<vision::PageFeatures> features;
+};
+
+// The Leafwise book's pages, and generated pages up to `count`.
+const Book& book(int count) {
+  static std::map<int, Book> books;
+  auto& b = books[count];
+  if (!b.art.empty()) return b;
+  cv::setNumThreads(1);
+  const auto content = platform::Content::load(ARBOOK_SOURCE_DIR "/content");
+  std::vector<vision::PageImage> pages;
+  for (const auto& entry : std::filesystem::directory_iterator(content.folder() / "pages" / "Leafwise"))
+    if (entry.path().extension() == ".png") pages.push_back({entry.path().stem().string(), entry.path(), 0.2});
+  std::sort(pages.begin(), pages.end(), [](const auto& a, const auto& c) { return a.name < c.name; });
+  if (int(pages.size()) > count) pages.resize(std::size_t(count));
+  auto db = vision::PageDatabase::load(pages, vision::featureCacheFiles(content, "Leafwise"));
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    b.art.push_back({pages[i].name, cv::imread(pages[i].file.string()), 0.2});
+    b.features.push_back(db->pages()[i]);
+  }
+  for (int i = int(pages.size()); i < count; ++i) {
+    const std::string name = "extra" + std::to_string(i);
+    cv::Mat art = vision::drawPageArt("bench/" + name, name);
+    b.features.push_back(vision::computePageFeatures(name, art, 0.2));
+    b.art.push_back({name, art, 0.2});
+  }
+  return b;
+}
+
+void detect(benchmark::State& state) {
+  const Book& b = book(int(state.range(0)));
+  auto db = vision::PageDatabase::fromFeatures(b.features);
+  const auto k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
+  vision::SyntheticCamera camera(b.art, k, {}, 3);
+  std::vector<vision::CameraFrame> frames(8);
+  for (int i = 0; i < 8; ++i) {
+    vision::Placement p;
+    p.coverage = 0.15 + 0.05 * i;
+    p.tilt = 5.0 * i;
+    p.turn = 10.0 * i;
+    p.noise = 2;
+    camera.render({(i * 7) % int(b.art.size())}, {p}, std::uint64_t(i), frames[std::size_t(i)]);
+  }
+  vision::PageFinder finder(db, k);
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    finder.reset();
+    finder.process(frames[i++ % frames.size()].image);
+    found += finder.tracks().size();
+  }
+  state.counters["found"] = double(found) / double(state.iterations());
+}
+BENCHMARK(detect)->Arg(59)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void follow(benchmark::State& state) {
+  const int n = int(state.range(0));
+  const Book& b = book(59);
+  auto db = vision::PageDatabase::fromFeatures(b.features);
+  const cv::Size size = n > 5 ? cv::Size(1280, 960) : cv::Size(640, 480);
+  const auto k = vision::Intrinsics::fromFieldOfView(size, 60);
+  vision::SyntheticCamera camera(b.art, k, {}, 5);
+  // Pages on a grid, drifting a little: 30 pictures there and 30 back.
+  const int cols = n == 1 ? 1 : n <= 5 ? 3 : 5, rows = (n + cols - 1) / cols;
+  std::vector<vision::CameraFrame> frames(60);
+  for (int f = 0; f < 60; ++f) {
+    const double t = (f < 30 ? f : 59 - f) / 29.0;
+    std::vector<int> pages;
+    std::vector<vision::Placement> where;
+    for (int i = 0; i < n; ++i) {
+      vision::Placement p;
+      p.coverage = 0.6 / (cols * rows);
+      p.x = cols == 1 ? 0 : -0.85 + 1.7 * (i % cols) / (cols - 1) + 0.05 * t;
+      p.y = rows == 1 ? 0 : -0.85 + 1.7 * (i / cols) / (rows - 1);
+      p.turn = 5 * t;
+      p.noise = 1;
+      pages.push_back(i);
+      where.push_back(p);
+    }
+    camera.render(pages, where, std::uint64_t(f), frames[std::size_t(f)]);
+  }
+  vision::TrackerSettings settings;
+  vision::PageFinder finder(db, k, settings);
+  for (int f = 0; f < 60; ++f) finder.process(frames[std::size_t(f)].image);
+  std::size_t i = 0, tracked = 0;
+  for (auto _ : state) {
+    finder.process(frames[i++ % frames.size()].image);
+    tracked += finder.tracks().size();
+  }
+  state.counters["tracked"] = double(tracked) / double(state.iterations());
+}
+BENCHMARK(follow)->Arg(1)->Arg(5)->Arg(20)->Unit(benchmark::kMillisecond);
+
+}  // namespace

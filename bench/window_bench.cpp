@@ -1,0 +1,102 @@
+// CPU time to build and submit one window frame of Leafwise with 20 pages
+// found and their models shown, at 1280x720: the scene walk, the draw calls,
+// the UI layout and its ImGui lists. The GPU's own time is left out (the
+// frame is finished outside the timing). Also counts the allocations made
+// while drawing, which should be none once the first frames have run.
+#include <benchmark/benchmark.h>
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <new>
+
+#include "apps/arbook/app_classes.hpp"
+#include "platform/backends/window/frontend.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/tracker.hpp"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+// Counting replacements of the global allocation functions; GCC cannot tell
+// they pair with each other.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(std::size_t n) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
+
+namespace {
+
+namespace win = platform::window;
+
+void LeafwiseFrameWith20Pages(benchmark::State& state) {
+  arbook::registerAllClasses();
+  platform::Engine engine;
+  engine.setContent(std::make_shared<const platform::Content>(platform::Content::load(ARBOOK_SOURCE_DIR "/content")));
+  engine.openScene("Leafwise");
+  win::WindowOptions o;
+  o.width = 1280;
+  o.height = 720;
+  win::Window window(o);
+  win::Frontend frontend(engine, window, ARBOOK_SOURCE_DIR "/content");
+  frontend.prepare();
+
+  // 20 animal pages in a grid in front of the camera, each found. The
+  // switchboards show one page's model at a time, so the other models are
+  // shown by hand, as a book with every page open would.
+  auto& tracker = dynamic_cast<platform::ScriptedTracker&>(engine.tracker());
+  std::vector<platform::PageAnchor*> anchors;
+  for (platform::SceneObject* page : engine.find("Pages")->children()) {
+    auto* a = page->getComponent<platform::PageAnchor>();
+    if (a && page->children().size() == 1 && page->children()[0]->getComponent<platform::MeshView>() &&
+        !page->children()[0]->children().empty())
+      anchors.push_back(a);
+    if (anchors.size() == 20) break;
+  }
+  for (int frame = 0; frame < 3; ++frame) {
+    for (std::size_t i = 0; i < anchors.size(); ++i) {
+      const float x = -0.4f + 0.2f * static_cast<float>(i % 5), y = -0.15f + 0.12f * static_cast<float>(i / 5);
+      tracker.pose(*anchors[i], platform::Vec3(x, y, 1.0f), platform::quatFromEuler(platform::Vec3(0, -30, 0)));
+      if (frame == 0) tracker.found(*anchors[i]);
+    }
+    engine.step();
+  }
+  for (platform::PageAnchor* a : anchors) a->object().children()[0]->setActive(true);
+  for (int i = 0; i < 3; ++i) frontend.draw();  // warm up: buffers grow to their size
+
+  const long before = allocations.load();
+  for (auto _ : state) {
+    frontend.draw();
+    state.PauseTiming();
+    glFinish();
+    state.ResumeTiming();
+  }
+  state.counters["allocations_per_frame"] =
+      static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+  state.counters["draw_calls"] = static_cast<double>(frontend.renderer().drawCount());
+}
+BENCHMARK(LeafwiseFrameWith20Pages)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  try {
+    benchmark::RunSpecifiedBenchmarks();
+  } catch (const std::exception& e) {
+    std::cerr << "error: " << e.what() << '\n';
+    return 2;
+  }
+  benchmark::Shutdown();
+  return 0;
+}

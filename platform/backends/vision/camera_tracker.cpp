@@ -1,0 +1,136 @@
+#include "platform/backends/vision/camera_tracker.hpp"
+
+#include <fmt/format.h>
+
+#include <glm/gtc/quaternion.hpp>
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/backends/vision/sources.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
+
+namespace platform::vision {
+
+void toEnginePose(const cv::Matx33d& r, const cv::Vec3d& t, Vec3& position, Quat& orientation) {
+  // Camera axes: flip y (down to up). Page axes: engine x = page x, engine y
+  // = out of the face (OpenCV -z), engine z = up the page (OpenCV -y).
+  const cv::Matx33d flip(1, 0, 0, 0, -1, 0, 0, 0, 1);
+  const cv::Matx33d page(1, 0, 0, 0, 0, -1, 0, -1, 0);
+  const cv::Matx33d e = flip * r * page;
+  glm::mat3 m;
+  for (int c = 0; c < 3; ++c)
+    for (int row = 0; row < 3; ++row) m[c][row] = float(e(row, c));
+  orientation = glm::normalize(glm::quat_cast(m));
+  position = Vec3(float(t[0]), float(-t[1]), float(t[2]));
+}
+
+CameraTracker::CameraTracker(std::unique_ptr<CameraSource> source, TrackerSettings settings)
+    : source_(std::move(source)), settings_(settings) {
+  quietOpenCv();
+}
+
+bool CameraTracker::anchorsGone() const {
+  for (const Anchor& a : anchors_)
+    if (!a.object.get()) return true;
+  return false;
+}
+
+std::vector<PageImage> scenePages(Engine& engine) {
+  std::vector<PageImage> images;
+  std::vector<SceneObject*> stack(engine.roots().rbegin(), engine.roots().rend());
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    if (auto* a = o->getComponent<PageAnchor>(); a && std::none_of(images.begin(), images.end(), [&](const auto& i) {
+          return i.name == a->page;
+        }))
+      images.push_back({a->page, {}, a->size > 0 ? double(a->size) : 1.0});
+    stack.insert(stack.end(), o->children().rbegin(), o->children().rend());
+  }
+  if (images.empty()) return images;
+  const Content* content = engine.content();
+  if (!content)
+    throw std::runtime_error("scene '" + engine.sceneName() + "': no content folder to read its pages from");
+  const std::string book = bookOfScene(*content, engine.sceneName());
+  for (auto& image : images) image.file = pageImageFile(*content, book, image.name);
+  return images;
+}
+
+void CameraTracker::attach(Engine& engine) {
+  attached_ = true;
+  scene_ = engine.sceneName();
+  anchors_.clear();
+  names_.clear();
+  finder_.reset();
+  const std::vector<PageImage> images = scenePages(engine);
+  for (const auto& image : images) {
+    PageAnchor* a = findPageAnchor(engine, image.name);
+    anchors_.push_back({ObjectRef(&a->object()), a});
+    names_.push_back(image.name);
+  }
+  if (anchors_.empty()) return;
+  const std::string book = bookOfScene(*engine.content(), scene_);
+  auto& db = books_[book];
+  bool same = db && db->pages().size() == images.size();
+  for (std::size_t i = 0; same && i < images.size(); ++i)
+    same = db->pages()[i].name == images[i].name && db->pages()[i].width == images[i].width;
+  if (!same) db = PageDatabase::load(images, featureCacheFiles(*engine.content(), book));
+  finder_ = std::make_unique<PageFinder>(db, source_->intrinsics(), settings_);
+}
+
+void CameraTracker::update(Engine& engine) {
+  if (!attached_ || engine.sceneName() != scene_ || anchorsGone()) {
+    try {
+      attach(engine);
+    } catch (const std::exception& e) {
+      engine.log().error(e.what());
+      anchors_.clear();
+      names_.clear();
+      finder_.reset();
+    }
+  }
+  if (ended_) return;
+  if (!havePending_ && !source_->read(pending_)) {
+    ended_ = true;
+    return;
+  }
+  std::swap(frame_, pending_);
+  havePending_ = false;
+  if (finder_) {
+    finder_->process(frame_.image);
+    for (int p : finder_->lost())
+      if (anchors_[std::size_t(p)].object.get()) anchors_[std::size_t(p)].anchor->setTracked(false);
+    for (const PageTrack& t : finder_->tracks()) {
+      const Anchor& a = anchors_[std::size_t(t.page)];
+      if (!t.fresh || !a.object.get()) continue;
+      Vec3 position;
+      Quat rotation;
+      toEnginePose(t.rotation, t.translation, position, rotation);
+      a.anchor->writeRawPose(position, rotation);
+    }
+    for (const PageTrack& t : finder_->tracks()) {
+      const Anchor& a = anchors_[std::size_t(t.page)];
+      if (t.foundNow && a.object.get()) a.anchor->setTracked(true);
+    }
+  }
+  // The next picture is read now, so that the end of a video is known
+  // before the next frame starts.
+  havePending_ = source_->read(pending_);
+  if (!havePending_) ended_ = true;
+}
+
+std::vector<PageStatus> CameraTracker::status() const {
+  std::vector<PageStatus> out;
+  for (const auto& name : names_) out.push_back({name});
+  if (finder_)
+    for (const PageTrack& t : finder_->tracks()) {
+      PageStatus& s = out[std::size_t(t.page)];
+      s.tracked = true;
+      s.quality = t.quality;
+      s.corners = t.corners;
+    }
+  return out;
+}
+
+}  // namespace platform::vision

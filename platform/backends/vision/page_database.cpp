@@ -1,0 +1,382 @@
+#include "platform/backends/vision/page_database.hpp"
+
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/backends/vision/page_art.hpp"
+#include "platform/core/content.hpp"
+
+namespace platform::vision {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr int kIndexChecks = 48;  // leaves a query looks at
+}
+
+cv::Point2d PageFeatures::toPage(cv::Point2f p) const {
+  const double s = width / imageSize.width;
+  return {(p.x - 0.5 * imageSize.width) * s, (p.y - 0.5 * imageSize.height) * s};
+}
+
+std::vector<cv::Point2f> PageFeatures::corners() const {
+  const float w = float(imageSize.width), h = float(imageSize.height);
+  return {{0, 0}, {w, 0}, {w, h}, {0, h}};
+}
+
+cv::Ptr<cv::ORB> makeOrb(int features) {
+  return cv::ORB::create(features, 1.2f, 8, 19, 0, 2, cv::ORB::HARRIS_SCORE, 19, 12);
+}
+
+cv::Ptr<cv::ORB> makePictureOrb(int features) {
+  return cv::ORB::create(features, 1.2f, 4, 19, 0, 2, cv::ORB::HARRIS_SCORE, 19, 12);
+}
+
+PageFeatures computePageFeatures(std::string name, const cv::Mat& image, double width) {
+  PageFeatures p;
+  p.name = std::move(name);
+  p.width = width;
+  cv::Mat gray;
+  if (image.channels() == 3) cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
+  else if (image.channels() == 4) cv::cvtColor(image, gray, cv::COLOR_BGRA2GRAY);
+  else gray = image;
+  const int side = std::max(gray.cols, gray.rows);
+  if (side > kWorkingSide) {
+    const double k = double(kWorkingSide) / side;
+    cv::resize(gray, gray, cv::Size(), k, k, cv::INTER_AREA);
+  }
+  p.imageSize = gray.size();
+  p.gray = gray.clone();
+  p.height = width * gray.rows / gray.cols;
+  makeOrb(kPageFeatures)->detectAndCompute(gray, cv::noArray(), p.keypoints, p.descriptors);
+  cv::KeyPoint::convert(p.keypoints, p.points);
+  return p;
+}
+
+// ---------------------------------------------------------------- cache file
+
+namespace {
+
+constexpr char kMagic[8] = {'A', 'R', 'B', 'K', 'P', 'A', 'G', 'E'};
+
+std::uint64_t settingsHash() {
+  return fnv1a(fmt::format("orb {} 1.2 8 19 harris 19 12 side {}", kPageFeatures, kWorkingSide));
+}
+
+class Writer {
+ public:
+  template <class T>
+  void put(const T& v) {
+    bytes.append(reinterpret_cast<const char*>(&v), sizeof v);
+  }
+  void putString(const std::string& s) {
+    put(std::uint32_t(s.size()));
+    bytes += s;
+  }
+  std::string bytes;
+};
+
+class Reader {
+ public:
+  explicit Reader(std::string_view b) : bytes_(b) {}
+  template <class T>
+  T get() {
+    T v{};
+    need(sizeof v);
+    std::memcpy(&v, bytes_.data() + at_, sizeof v);
+    at_ += sizeof v;
+    return v;
+  }
+  std::string getString() {
+    const auto n = get<std::uint32_t>();
+    need(n);
+    std::string s(bytes_.substr(at_, n));
+    at_ += n;
+    return s;
+  }
+  const char* take(std::size_t n) {
+    need(n);
+    const char* p = bytes_.data() + at_;
+    at_ += n;
+    return p;
+  }
+  bool done() const { return at_ == bytes_.size(); }
+
+ private:
+  void need(std::size_t n) const {
+    if (bytes_.size() - at_ < n) throw std::runtime_error("truncated");
+  }
+  std::string_view bytes_;
+  std::size_t at_ = 0;
+};
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Pages by name from a cache file; empty when the file is missing, damaged,
+// of another version or made with other settings.
+std::vector<PageFeatures> readCache(const fs::path& file) {
+  const std::string bytes = readFile(file);
+  if (bytes.size() < sizeof kMagic + 8) return {};
+  const std::string_view body(bytes.data(), bytes.size() - 8);
+  std::uint64_t sum = 0;
+  std::memcpy(&sum, bytes.data() + body.size(), 8);
+  if (sum != fnv1a(body) || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return {};
+  std::vector<PageFeatures> pages;
+  try {
+    Reader r(body.substr(sizeof kMagic));
+    if (r.get<std::uint32_t>() != kCacheVersion || r.get<std::uint64_t>() != settingsHash()) return {};
+    const auto count = r.get<std::uint32_t>();
+    for (std::uint32_t i = 0; i < count; ++i) {
+      PageFeatures p;
+      p.name = r.getString();
+      p.fileHash = r.get<std::uint64_t>();
+      p.imageSize.width = r.get<std::int32_t>();
+      p.imageSize.height = r.get<std::int32_t>();
+      const auto n = r.get<std::uint32_t>();
+      if (p.imageSize.width <= 0 || p.imageSize.height <= 0 || n > 100000) return {};
+      p.keypoints.resize(n);
+      for (auto& k : p.keypoints) {
+        k.pt.x = r.get<float>();
+        k.pt.y = r.get<float>();
+        k.size = r.get<float>();
+        k.angle = r.get<float>();
+        k.response = r.get<float>();
+        k.octave = r.get<std::int32_t>();
+      }
+      p.descriptors.create(int(n), 32, CV_8U);
+      if (n) std::memcpy(p.descriptors.data, r.take(std::size_t(n) * 32), std::size_t(n) * 32);
+      cv::KeyPoint::convert(p.keypoints, p.points);
+      pages.push_back(std::move(p));
+    }
+    if (!r.done()) return {};
+  } catch (const std::runtime_error&) {
+    return {};
+  }
+  return pages;
+}
+
+bool writeCache(const fs::path& file, const std::vector<PageFeatures>& pages) {
+  Writer w;
+  w.bytes.append(kMagic, sizeof kMagic);
+  w.put(kCacheVersion);
+  w.put(settingsHash());
+  w.put(std::uint32_t(pages.size()));
+  for (const auto& p : pages) {
+    w.putString(p.name);
+    w.put(p.fileHash);
+    w.put(std::int32_t(p.imageSize.width));
+    w.put(std::int32_t(p.imageSize.height));
+    w.put(std::uint32_t(p.keypoints.size()));
+    for (const auto& k : p.keypoints) {
+      w.put(k.pt.x);
+      w.put(k.pt.y);
+      w.put(k.size);
+      w.put(k.angle);
+      w.put(k.response);
+      w.put(std::int32_t(k.octave));
+    }
+    w.bytes.append(reinterpret_cast<const char*>(p.descriptors.data), p.descriptors.total());
+  }
+  w.put(fnv1a(w.bytes));
+  std::error_code ec;
+  fs::create_directories(file.parent_path(), ec);
+  // Written beside and renamed into place, so a reader never sees half a file.
+  const fs::path tmp = file.string() + fmt::format(".{}.tmp", ::getpid());
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(w.bytes.data(), std::streamsize(w.bytes.size()));
+    if (!out) {
+      out.close();
+      fs::remove(tmp, ec);
+      return false;
+    }
+  }
+  fs::rename(tmp, file, ec);
+  if (!ec) return true;
+  fs::remove(tmp, ec);
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- database
+
+std::shared_ptr<PageDatabase> PageDatabase::load(const std::vector<PageImage>& pages,
+                                                 const std::vector<fs::path>& caches) {
+  std::vector<std::vector<PageFeatures>> cached;
+  for (const auto& c : caches) cached.push_back(readCache(c));
+  auto db = std::make_shared<PageDatabase>();
+  int rebuilt = 0;
+  for (const PageImage& page : pages) {
+    const std::string where = fmt::format("{}: page '{}'", page.file.string(), page.name);
+    const std::string bytes = readFile(page.file);
+    std::error_code ec;
+    if (!fs::is_regular_file(page.file, ec)) throw std::runtime_error(where + ": the page image is missing");
+    if (bytes.empty()) throw std::runtime_error(where + ": the page image cannot be read");
+    const std::uint64_t hash = fnv1a(bytes);
+    const PageFeatures* hit = nullptr;
+    for (const auto& set : cached) {
+      for (const auto& p : set)
+        if (p.name == page.name && p.fileHash == hash) {
+          hit = &p;
+          break;
+        }
+      if (hit) break;
+    }
+    cv::Mat image;
+    try {
+      image = cv::imdecode(cv::Mat(1, int(bytes.size()), CV_8U, const_cast<char*>(bytes.data())),
+                           cv::IMREAD_GRAYSCALE);
+    } catch (const cv::Exception&) {
+    }
+    if (image.empty()) throw std::runtime_error(where + ": the page image cannot be read as a picture");
+    PageFeatures f;
+    if (hit) {
+      f = *hit;
+      f.width = page.width;
+      f.height = page.width * f.imageSize.height / f.imageSize.width;
+      cv::resize(image, f.gray, f.imageSize, 0, 0, cv::INTER_AREA);
+    } else {
+      f = computePageFeatures(page.name, image, page.width);
+      f.fileHash = hash;
+      ++rebuilt;
+    }
+    f.file = page.file;
+    if (int(f.keypoints.size()) < kMinPageFeatures)
+      throw std::runtime_error(fmt::format("{}: the page image has {} features, at least {} are needed", where,
+                                           f.keypoints.size(), kMinPageFeatures));
+    db->pages_.push_back(std::move(f));
+  }
+  if (rebuilt == 0) db->origin_ = "cache";
+  else if (rebuilt == int(pages.size())) db->origin_ = "built";
+  else db->origin_ = fmt::format("cache, {} rebuilt", rebuilt);
+  // Rewrite the cache when a page was computed or the cache holds other pages.
+  bool current = false;
+  for (const auto& set : cached) current = current || (rebuilt == 0 && set.size() == pages.size());
+  if (!current)
+    for (const auto& c : caches)
+      if (writeCache(c, db->pages_)) break;
+  db->buildIndex();
+  return db;
+}
+
+std::shared_ptr<PageDatabase> PageDatabase::fromFeatures(std::vector<PageFeatures> pages) {
+  auto db = std::make_shared<PageDatabase>();
+  db->pages_ = std::move(pages);
+  db->origin_ = "built";
+  db->buildIndex();
+  return db;
+}
+
+int PageDatabase::find(std::string_view name) const {
+  for (std::size_t i = 0; i < pages_.size(); ++i)
+    if (pages_[i].name == name) return int(i);
+  return -1;
+}
+
+void PageDatabase::buildIndex() {
+  std::vector<cv::Mat> rows;
+  pageOf_.clear();
+  rowOf_.clear();
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    if (pages_[i].descriptors.empty()) continue;
+    rows.push_back(pages_[i].descriptors);
+    pageOf_.insert(pageOf_.end(), std::size_t(pages_[i].descriptors.rows), int(i));
+    for (int r = 0; r < pages_[i].descriptors.rows; ++r) rowOf_.push_back(r);
+  }
+  if (rows.empty()) return;
+  cv::vconcat(rows, all_);
+  // A tree of clusters of the binary descriptors (a vocabulary tree): a
+  // query descends it and compares itself with a bounded number of leaves,
+  // not with every page. The random centres come from a fixed seed.
+  cvflann::seed_random(0x5eed);
+  index_ = std::make_unique<cv::flann::Index>(
+      all_, cv::flann::HierarchicalClusteringIndexParams(16, cvflann::FLANN_CENTERS_RANDOM, 1, 64),
+      cvflann::FLANN_DIST_HAMMING);
+}
+
+void PageDatabase::match(const cv::Mat& descriptors, std::vector<int>& votes, std::vector<Match>& matches) const {
+  votes.assign(pages_.size(), 0);
+  matches.assign(std::size_t(descriptors.rows), Match{});
+  if (!index_ || descriptors.empty()) return;
+  index_->knnSearch(descriptors, indices_, distances_, 2, cv::flann::SearchParams(kIndexChecks));
+  const auto distance = [&](int r, int c) {
+    return distances_.type() == CV_32F ? distances_.at<float>(r, c) : float(distances_.at<int>(r, c));
+  };
+  for (int r = 0; r < indices_.rows; ++r) {
+    const int i1 = indices_.at<int>(r, 0), i2 = indices_.at<int>(r, 1);
+    if (i1 < 0 || i1 >= int(pageOf_.size())) continue;
+    const float d1 = distance(r, 0);
+    if (d1 > 64) continue;
+    // Clear: the second nearest is on the same page or much farther.
+    const bool clear =
+        i2 < 0 || i2 >= int(pageOf_.size()) || pageOf_[std::size_t(i2)] == pageOf_[std::size_t(i1)] ||
+        d1 < 0.8f * distance(r, 1);
+    if (!clear) continue;
+    ++votes[std::size_t(pageOf_[std::size_t(i1)])];
+    matches[std::size_t(r)] = {pageOf_[std::size_t(i1)], rowOf_[std::size_t(i1)]};
+  }
+}
+
+// ---------------------------------------------------------------- content
+
+fs::path pageImageFile(const Content& content, std::string_view book, std::string_view page) {
+  const auto plain = [](std::string_view s) {
+    return !s.empty() && s != "." && s != ".." && s.find_first_of("/\\:") == std::string_view::npos &&
+           s.find('\0') == std::string_view::npos;
+  };
+  const fs::path pages = content.folder() / "pages";
+  if (!plain(book) || !plain(page))
+    throw std::runtime_error(fmt::format("{}: page '{}' of book '{}': the name would leave the pages folder",
+                                         pages.string(), page, book));
+  fs::path file = pages / std::string(book) / (std::string(page) + ".png");
+  std::error_code ec;
+  if (fs::exists(file, ec)) {
+    // A link may not lead out of the content folder.
+    const fs::path real = fs::canonical(file, ec), root = fs::canonical(content.folder(), ec);
+    const auto rel = real.lexically_relative(root);
+    if (ec || rel.empty() || *rel.begin() == "..")
+      throw std::runtime_error(fmt::format("{}: page '{}': the image lies outside the content folder",
+                                           file.string(), page));
+  }
+  return file;
+}
+
+std::vector<fs::path> featureCacheFiles(const Content& content, std::string_view book) {
+  const std::string name = fmt::format(".features-v{}.bin", kCacheVersion);
+  std::vector<fs::path> files{content.folder() / "pages" / std::string(book) / name};
+  const fs::path pagesDir = content.folder() / "pages" / std::string(book);
+  // Read-only content: the same cache under the user's cache folder.
+  {
+    fs::path dir;
+    if (const char* e = std::getenv("ARBOOK_CACHE_DIR"); e && *e) dir = e;
+    else if (const char* x = std::getenv("XDG_CACHE_HOME"); x && *x) dir = fs::path(x) / "arbook";
+    else if (const char* h = std::getenv("HOME"); h && *h) dir = fs::path(h) / ".cache" / "arbook";
+    else dir = fs::temp_directory_path() / "arbook-cache";
+    std::error_code ec;
+    const fs::path abs = fs::weakly_canonical(pagesDir, ec);
+    files.push_back(dir / fmt::format("{:016x}-{}{}", fnv1a(abs.string()), book, name));
+  }
+  return files;
+}
+
+std::string bookOfScene(const Content& content, std::string_view scene) {
+  return content.sceneFile(scene).stem().string();
+}
+
+}  // namespace platform::vision

@@ -1,0 +1,106 @@
+#pragma once
+// The page database: the features of every page of a book, computed once and
+// kept in a versioned cache file, and an index over all of them that names
+// the likely pages of a picture without matching it against every page.
+#include <filesystem>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/flann.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class Content;
+}
+
+namespace platform::vision {
+
+// A page to know: its name, its image file and its printed width in scene units.
+struct PageImage {
+  std::string name;
+  std::filesystem::path file;
+  double width = 1.0;
+};
+
+struct PageFeatures {
+  std::string name;
+  std::filesystem::path file;
+  double width = 1.0;   // printed width, scene units
+  double height = 1.0;  // printed height, from the image's aspect
+  cv::Size imageSize;   // the working picture the points are in (longer side at most kWorkingSide)
+  std::vector<cv::KeyPoint> keypoints;
+  cv::Mat descriptors;  // ORB, one row per key point
+  std::vector<cv::Point2f> points;  // key point positions, working-picture pixels
+  std::uint64_t fileHash = 0;
+  cv::Mat gray;  // the working picture itself, for refining a found page's outline
+
+  // Working-picture pixels to page coordinates: scene units from the page's
+  // centre, x to the right, y down the page.
+  cv::Point2d toPage(cv::Point2f p) const;
+  std::vector<cv::Point2f> corners() const;  // working-picture pixels, clockwise from top left
+};
+
+inline constexpr int kWorkingSide = 400;      // longer side of a page's working picture
+inline constexpr int kMinPageFeatures = 80;   // fewer than this and a page cannot load
+inline constexpr int kPageFeatures = 700;     // features kept per page
+inline constexpr std::uint32_t kCacheVersion = 1;
+
+// ORB set up the same way for pages and pictures (`features` at most).
+cv::Ptr<cv::ORB> makeOrb(int features);
+// ORB for the camera's pictures: fewer levels, since the pages' features
+// already cover the smaller sizes.
+cv::Ptr<cv::ORB> makePictureOrb(int features);
+// Features of one page picture; `image` is any 8-bit picture.
+PageFeatures computePageFeatures(std::string name, const cv::Mat& image, double width);
+
+class PageDatabase {
+ public:
+  // Features of `pages`: read from the first cache file in `caches` that is
+  // whole and current for a page, computed otherwise; when anything was
+  // computed the cache is written to the first of `caches` that can be
+  // written. Throws std::runtime_error naming the page and file of a page
+  // image that is missing, unreadable or has too few features.
+  static std::shared_ptr<PageDatabase> load(const std::vector<PageImage>& pages,
+                                            const std::vector<std::filesystem::path>& caches = {});
+  // From pages already computed (generated pages, tests).
+  static std::shared_ptr<PageDatabase> fromFeatures(std::vector<PageFeatures> pages);
+
+  const std::vector<PageFeatures>& pages() const { return pages_; }
+  int find(std::string_view name) const;  // index or -1
+  // How the load went: "cache", "built" or "cache, 3 rebuilt".
+  const std::string& origin() const { return origin_; }
+
+  // The nearest page feature to one feature of a picture, when it is a
+  // clear match (page -1 otherwise).
+  struct Match {
+    int page = -1;
+    int row = 0;  // key point of that page
+  };
+  // Candidate step: for each row of `descriptors` (ORB of a picture) its
+  // nearest page feature across the whole book, through the index; `votes`
+  // gets one entry per page counting its clear matches.
+  void match(const cv::Mat& descriptors, std::vector<int>& votes, std::vector<Match>& matches) const;
+
+ private:
+  void buildIndex();
+  std::vector<PageFeatures> pages_;
+  std::string origin_;
+  cv::Mat all_;               // every page's descriptors, stacked
+  std::vector<int> pageOf_;   // page of each row of all_
+  std::vector<int> rowOf_;    // its key point on that page
+  std::unique_ptr<cv::flann::Index> index_;
+  mutable cv::Mat indices_, distances_;  // reused between calls
+};
+
+// The pages of book `book` of a content folder, under pages/<book>/<page>.png.
+// Throws std::runtime_error when a page name would leave that folder.
+std::filesystem::path pageImageFile(const Content& content, std::string_view book, std::string_view page);
+// Where the book's feature cache may live: beside the pages first, then the
+// user's cache folder (for read-only content).
+std::vector<std::filesystem::path> featureCacheFiles(const Content& content, std::string_view book);
+// The book a scene belongs to: its scene file's name without extension.
+std::string bookOfScene(const Content& content, std::string_view scene);
+
+}  // namespace platform::vision

@@ -1,0 +1,273 @@
+#include "platform/backends/vision/page_finder.hpp"
+
+#include <algorithm>
+#include <numeric>
+#include <opencv2/calib3d.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/video/tracking.hpp>
+
+namespace platform::vision {
+
+namespace {
+
+const cv::Size kFlowWindow(21, 21);
+constexpr int kFlowLevels = 3;
+
+// A page's outline that a real page could make: convex, not tiny, no side
+// squashed to nothing.
+bool plausible(const std::array<cv::Point2f, 4>& c, cv::Size picture) {
+  std::vector<cv::Point2f> quad(c.begin(), c.end());
+  if (!cv::isContourConvex(quad)) return false;
+  const double area = cv::contourArea(quad);
+  if (area < 0.002 * picture.area()) return false;
+  for (int i = 0; i < 4; ++i) {
+    const cv::Point2f d = c[(i + 1) % 4] - c[i];
+    if (std::hypot(d.x, d.y) < 10.0) return false;
+  }
+  // Opposite sides within a factor of 8: more would mean a tilt far past 80 degrees.
+  for (int i = 0; i < 2; ++i) {
+    const cv::Point2f a = c[i + 1] - c[i], b = c[(i + 3) % 4] - c[i + 2];
+    const double la = std::hypot(a.x, a.y), lb = std::hypot(b.x, b.y);
+    if (la > 8 * lb || lb > 8 * la) return false;
+  }
+  return true;
+}
+
+std::array<cv::Point2f, 4> project(const cv::Matx33d& h, const PageFeatures& page) {
+  std::array<cv::Point2f, 4> out;
+  const auto corners = page.corners();
+  for (int i = 0; i < 4; ++i) {
+    const cv::Vec3d p = h * cv::Vec3d(corners[i].x, corners[i].y, 1.0);
+    out[i] = cv::Point2f(float(p[0] / p[2]), float(p[1] / p[2]));
+  }
+  return out;
+}
+
+}  // namespace
+
+PageFinder::PageFinder(std::shared_ptr<const PageDatabase> pages, Intrinsics intrinsics, TrackerSettings settings)
+    : pages_(std::move(pages)), intrinsics_(std::move(intrinsics)), settings_(settings) {
+  orb_ = makePictureOrb(settings_.frameFeatures);
+}
+
+void PageFinder::reset() {
+  tracks_.clear();
+  lost_.clear();
+  previous_.clear();
+}
+
+void PageFinder::process(const cv::Mat& picture) {
+  lost_.clear();
+  ++count_;
+  featuresReady_ = false;
+  if (picture.channels() == 3) cv::cvtColor(picture, gray_, cv::COLOR_BGR2GRAY);
+  else if (picture.channels() == 4) cv::cvtColor(picture, gray_, cv::COLOR_BGRA2GRAY);
+  else picture.copyTo(gray_);
+  if (!previous_.empty() && previous_.front().size() != gray_.size()) reset();
+  cv::buildOpticalFlowPyramid(gray_, pyramid_, kFlowWindow, kFlowLevels, true, cv::BORDER_REFLECT_101,
+                              cv::BORDER_CONSTANT, false);
+
+  bool needCheck = false;
+  for (PageTrack& t : tracks_) {
+    t.foundNow = false;
+    t.fresh = false;
+    ++t.sinceCheck;
+    if (!previous_.empty()) follow(t);
+    needCheck = needCheck || !t.fresh || t.failing > 0;
+  }
+  // Searches and regular checks share one set of features, every few pictures;
+  // a page whose flow failed is checked at once.
+  const bool search = tracks_.empty() || count_ % std::uint64_t(std::max(1, settings_.searchEvery)) == 0;
+  if (search || needCheck) {
+    findFeatures();
+    for (PageTrack& t : tracks_) {
+      const bool due = !t.fresh || t.failing > 0 || t.sinceCheck >= settings_.recheckEvery ||
+                       t.points.size() * 2 < std::size_t(t.checkedPoints);
+      if (!due) continue;
+      PageTrack checked;
+      if (verify(t.page, checked)) {
+        checked.page = t.page;
+        t = std::move(checked);
+        t.fresh = true;
+      } else {
+        ++t.failing;
+      }
+    }
+  }
+  for (auto it = tracks_.begin(); it != tracks_.end();) {
+    if (it->failing >= settings_.lostAfter) {
+      lost_.push_back(it->page);
+      it = tracks_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // New pages: the index names candidates, the geometric check decides.
+  if ((search || needCheck) && int(tracks_.size()) < settings_.maxPages && !votes_.empty()) {
+    for (const PageTrack& t : tracks_) votes_[std::size_t(t.page)] = 0;
+    for (int p : lost_) votes_[std::size_t(p)] = 0;
+    order_.resize(votes_.size());
+    std::iota(order_.begin(), order_.end(), 0);
+    const int count = std::min<int>(settings_.maxCandidates, int(order_.size()));
+    std::partial_sort(order_.begin(), order_.begin() + count, order_.end(), [&](int a, int b) {
+      return votes_[std::size_t(a)] > votes_[std::size_t(b)] || (votes_[std::size_t(a)] == votes_[std::size_t(b)] && a < b);
+    });
+    for (int i = 0; i < count && int(tracks_.size()) < settings_.maxPages; ++i) {
+      const int p = order_[std::size_t(i)];
+      if (votes_[std::size_t(p)] < settings_.minInliers) break;
+      PageTrack t;
+      if (!verify(p, t)) continue;
+      t.page = p;
+      t.foundNow = true;
+      t.fresh = true;
+      tracks_.push_back(std::move(t));
+    }
+  }
+  for (PageTrack& t : tracks_)
+    if (t.fresh) measurePose(t);
+  std::swap(previous_, pyramid_);
+}
+
+void PageFinder::findFeatures() {
+  if (featuresReady_) return;
+  orb_->detectAndCompute(gray_, cv::noArray(), keypoints_, descriptors_);
+  pages_->match(descriptors_, votes_, matches_);
+  featuresReady_ = true;
+}
+
+bool PageFinder::verify(int page, PageTrack& track) {
+  findFeatures();
+  const PageFeatures& pf = pages_->pages()[std::size_t(page)];
+  from_.clear();
+  to_.clear();
+  for (std::size_t q = 0; q < matches_.size(); ++q)
+    if (matches_[q].page == page) {
+      from_.push_back(pf.points[std::size_t(matches_[q].row)]);
+      to_.push_back(keypoints_[q].pt);
+    }
+  if (int(from_.size()) < settings_.minInliers) return false;
+  cv::Mat h = cv::findHomography(from_, to_, cv::RANSAC, 4.0, mask_, 1000, 0.995);
+  if (h.empty()) return false;
+  const int inliers = cv::countNonZero(mask_);
+  if (inliers < settings_.minInliers) return false;
+  track.homography = cv::Matx33d(h.ptr<double>());
+  track.corners = project(track.homography, pf);
+  if (!plausible(track.corners, gray_.size())) return false;
+  track.pagePoints.clear();
+  track.points.clear();
+  for (std::size_t i = 0; i < from_.size(); ++i)
+    if (mask_[i]) {
+      track.pagePoints.push_back(from_[i]);
+      track.points.push_back(to_[i]);
+    }
+  refine(pf, track);
+  track.checkedPoints = int(track.points.size());
+  track.sinceCheck = 0;
+  track.failing = 0;
+  track.quality = std::min(1.0f, float(inliers) / 80.0f);
+  return true;
+}
+
+// Feature positions from coarse pyramid levels are off by a pixel or more.
+// Draw the page as found into the picture's geometry and let optical flow
+// pull each point onto the picture, then fit the outline again.
+void PageFinder::refine(const PageFeatures& page, PageTrack& t) {
+  if (page.gray.empty() || t.points.size() < 8) return;
+  std::vector<cv::Point2f> quad(t.corners.begin(), t.corners.end());
+  const cv::Rect area = cv::boundingRect(quad) & cv::Rect(0, 0, gray_.cols, gray_.rows);
+  if (area.width < 16 || area.height < 16) return;
+  const cv::Matx33d shift(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
+  cv::warpPerspective(page.gray, warped_, cv::Mat(shift * t.homography), area.size(), cv::INTER_LINEAR,
+                      cv::BORDER_REPLICATE);
+  from_.clear();
+  for (const auto& p : t.points) from_.push_back(p - cv::Point2f(float(area.x), float(area.y)));
+  // Start from the predicted spot: the page drawn by the homography.
+  back_.clear();
+  for (const auto& p : t.pagePoints) {
+    const cv::Vec3d q = shift * t.homography * cv::Vec3d(p.x, p.y, 1);
+    back_.emplace_back(float(q[0] / q[2]), float(q[1] / q[2]));
+  }
+  to_ = back_;
+  cv::calcOpticalFlowPyrLK(warped_, gray_(area), back_, to_, status_, error_, cv::Size(11, 11), 1,
+                           cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.01),
+                           cv::OPTFLOW_USE_INITIAL_FLOW);
+  std::vector<cv::Point2f> pagePts, picturePts;
+  for (std::size_t i = 0; i < to_.size(); ++i)
+    if (status_[i] && cv::norm(to_[i] - back_[i]) < 3.0) {
+      pagePts.push_back(t.pagePoints[i]);
+      picturePts.push_back(to_[i] + cv::Point2f(float(area.x), float(area.y)));
+    }
+  if (int(pagePts.size()) < settings_.minInliers) return;
+  cv::Mat h = cv::findHomography(pagePts, picturePts, cv::RANSAC, 1.5, mask_, 500, 0.995);
+  if (h.empty() || cv::countNonZero(mask_) < settings_.minInliers) return;
+  const cv::Matx33d hm(h.ptr<double>());
+  const auto corners = project(hm, page);
+  if (!plausible(corners, gray_.size())) return;
+  t.homography = hm;
+  t.corners = corners;
+  t.pagePoints.clear();
+  t.points.clear();
+  for (std::size_t i = 0; i < pagePts.size(); ++i)
+    if (mask_[i]) {
+      t.pagePoints.push_back(pagePts[i]);
+      t.points.push_back(picturePts[i]);
+    }
+}
+
+void PageFinder::follow(PageTrack& t) {
+  if (t.points.size() < 6) return;
+  cv::calcOpticalFlowPyrLK(previous_, pyramid_, t.points, to_, status_, error_, kFlowWindow, kFlowLevels,
+                           cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
+  from_.clear();
+  back_.clear();
+  const cv::Rect inside(0, 0, gray_.cols, gray_.rows);
+  for (std::size_t i = 0; i < to_.size(); ++i)
+    if (status_[i] && inside.contains(cv::Point(to_[i]))) {
+      from_.push_back(t.pagePoints[i]);
+      back_.push_back(to_[i]);
+    }
+  if (from_.size() < 6) return;
+  cv::Mat h = cv::findHomography(from_, back_, cv::RANSAC, 3.0, mask_, 500, 0.995);
+  if (h.empty()) return;
+  const int inliers = cv::countNonZero(mask_);
+  if (inliers < std::max(6, settings_.minInliers / 2)) return;
+  const cv::Matx33d hm(h.ptr<double>());
+  const auto corners = project(hm, pages_->pages()[std::size_t(t.page)]);
+  if (!plausible(corners, gray_.size())) return;
+  t.homography = hm;
+  t.corners = corners;
+  t.pagePoints.clear();
+  t.points.clear();
+  for (std::size_t i = 0; i < from_.size(); ++i)
+    if (mask_[i]) {
+      t.pagePoints.push_back(from_[i]);
+      t.points.push_back(back_[i]);
+    }
+  t.quality = std::min(1.0f, float(inliers) / 80.0f);
+  t.fresh = true;
+}
+
+void PageFinder::measurePose(PageTrack& t) {
+  const PageFeatures& pf = pages_->pages()[std::size_t(t.page)];
+  const auto corners = pf.corners();
+  std::array<cv::Point3d, 4> object;
+  std::array<cv::Point2d, 4> image;
+  for (int i = 0; i < 4; ++i) {
+    const cv::Point2d p = pf.toPage(corners[i]);
+    object[i] = cv::Point3d(p.x, p.y, 0.0);
+    image[i] = cv::Point2d(t.corners[i]);
+  }
+  cv::Vec3d rvec, tvec;
+  const cv::Mat distortion = intrinsics_.distortion.empty() ? cv::Mat() : cv::Mat(intrinsics_.distortion);
+  try {
+    if (!cv::solvePnP(object, image, intrinsics_.matrix, distortion, rvec, tvec, false, cv::SOLVEPNP_IPPE)) return;
+  } catch (const cv::Exception&) {
+    return;
+  }
+  cv::Matx33d r;
+  cv::Rodrigues(rvec, r);
+  t.rotation = r;
+  t.translation = tvec;
+}
+
+}  // namespace platform::vision

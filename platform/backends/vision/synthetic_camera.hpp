@@ -1,0 +1,85 @@
+#pragma once
+// The synthetic camera: pages drawn over a desk with a scripted or random
+// motion, and the true pose of every page in every picture.
+#include <filesystem>
+#include <map>
+#include <opencv2/core.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/backends/vision/camera_source.hpp"
+
+namespace platform::vision {
+
+// How one page lies in one picture.
+struct Placement {
+  double coverage = 0.35;      // share of the picture a face-on page would fill
+  double tilt = 0.0;           // degrees away from face-on
+  double tiltDirection = 0.0;  // degrees, the in-page direction of the tilt axis
+  double turn = 0.0;           // degrees, in-plane turn
+  double x = 0.0, y = 0.0;     // page centre, -1..1 across the room the picture leaves
+  double light = 1.0;          // brightness factor of the whole picture
+  double blur = 0.0;           // Gaussian blur sigma, pixels
+  double noise = 0.0;          // sensor noise sigma, grey levels
+  double hand = 0.0;           // share of the page a hand covers
+};
+
+// A run of pictures: each page named moves from `from` to `to` over `frames`
+// pictures. No page: an empty desk.
+struct MotionSegment {
+  int frames = 1;
+  std::vector<std::string> pages;
+  std::vector<Placement> from, to;  // one per page
+};
+
+struct SyntheticPage {
+  std::string name;
+  cv::Mat image;       // BGR
+  double width = 1.0;  // printed width, scene units
+};
+
+class SyntheticCamera : public CameraSource {
+ public:
+  SyntheticCamera(std::vector<SyntheticPage> pages, Intrinsics intrinsics, std::vector<MotionSegment> motion,
+                  std::uint64_t seed = 1);
+
+  // Each page in turn, gently swaying, with a short empty gap after each.
+  static std::vector<MotionSegment> gentleTour(const std::vector<std::string>& pages);
+  // A motion file (see docs/tracking.md). Throws std::runtime_error naming
+  // the file and line. `pages` are the names it may use; `seed` is set by a
+  // `seed` line when there is one.
+  static std::vector<MotionSegment> loadMotion(const std::filesystem::path& file,
+                                               const std::vector<std::string>& pages, std::uint64_t& seed);
+
+  bool read(CameraFrame& frame) override;
+  cv::Size size() const override { return intrinsics_.size; }
+  const Intrinsics& intrinsics() const override { return intrinsics_; }
+  std::string describe() const override { return "synthetic"; }
+
+  // Draws one picture with `pages` (indexes into the camera's pages) placed
+  // as given, fills in the truth. `index` seeds the noise.
+  void render(const std::vector<int>& pages, const std::vector<Placement>& placements, std::uint64_t index,
+              CameraFrame& frame);
+  int pageIndex(std::string_view name) const;
+  const std::vector<SyntheticPage>& pages() const { return pages_; }
+  std::size_t frameCount() const;
+
+ private:
+  std::vector<SyntheticPage> pages_;
+  std::vector<std::vector<cv::Mat>> levels_;  // each page halved again and again
+  Intrinsics intrinsics_;
+  std::vector<MotionSegment> motion_;
+  std::vector<std::vector<int>> segmentPages_;
+  std::uint64_t seed_;
+  cv::Mat desk_;
+  std::size_t segment_ = 0;
+  int inSegment_ = 0;
+  std::uint64_t next_ = 0;
+};
+
+// Builds a page's placement into a pose: rotation and translation in
+// OpenCV camera axes (x right, y down, z forward), scene units.
+void placePage(const Intrinsics& k, double width, double height, const Placement& p, cv::Matx33d& rotation,
+               cv::Vec3d& translation);
+
+}  // namespace platform::vision

@@ -1,0 +1,251 @@
+// The camera page tracker end to end: books run from the synthetic camera
+// and from a video of it, the page database's cache, bad input, and the
+// pose the tracker measures against the synthetic camera's truth.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/videoio.hpp>
+#include <sstream>
+
+#include "apps/arbook/cli.hpp"
+#include "platform/backends/vision/camera_tracker.hpp"
+#include "platform/backends/vision/page_art.hpp"
+#include "platform/backends/vision/page_database.hpp"
+#include "platform/backends/vision/page_finder.hpp"
+#include "platform/backends/vision/synthetic_camera.hpp"
+#include "test_support.hpp"
+
+namespace vision = platform::vision;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+  int status;
+  std::string out, err;
+};
+
+CliRun runArbook(std::vector<std::string> args) {
+  args.insert(args.begin(), "arbook");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const int status = arbook::runCli(int(argv.size()), argv.data(), out, err);
+  return {status, out.str(), err.str()};
+}
+
+// "found bat", "lost bat", ... from a trace file.
+std::vector<std::string> pageEvents(const fs::path& trace) {
+  std::vector<std::string> events;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    const auto j = nlohmann::json::parse(line);
+    if (j["type"] == "page") events.push_back(j["event"].get<std::string>() + " " + j["page"].get<std::string>());
+  }
+  return events;
+}
+
+// A small book: scene "Book" with three pages of generated art.
+class SmallBook : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    nlohmann::json objects = nlohmann::json::array();
+    for (const char* page : {"owl", "fox", "hen"}) {
+      objects.push_back({{"name", std::string("Page-") + page},
+                         {"components", {{{"class", "PageAnchor"}, {"fields", {{"page", page}, {"size", 0.2}}}}}}});
+      write(std::string("pages/Book/") + page + ".png", vision::drawPageArt(std::string("test/") + page, page));
+    }
+    dir.write("catalogue.json", enginetest::catalogueFor({{"Book", "scenes/Book.json"}}));
+    dir.write("scenes/Book.json", nlohmann::json{{"objects", objects}}.dump(2));
+  }
+  void write(const std::string& relative, const cv::Mat& image) {
+    fs::create_directories((dir.path() / relative).parent_path());
+    ASSERT_TRUE(cv::imwrite((dir.path() / relative).string(), image));
+  }
+  std::vector<std::string> pages() const { return {"owl", "fox", "hen"}; }
+  std::vector<vision::PageImage> images() const {
+    std::vector<vision::PageImage> out;
+    for (const auto& p : pages()) out.push_back({p, dir.path() / "pages/Book" / (p + ".png"), 0.2});
+    return out;
+  }
+  enginetest::ScratchFolder dir;
+};
+
+const char* kMotion =
+    "# two pages, a gap between\n"
+    "show owl 14 coverage=0.3..0.4 tilt=0..20 turn=-5..5 noise=2\n"
+    "empty 12\n"
+    "show hen 14 coverage=0.2 tilt=30 direction=90 x=-0.3..0.3\n"
+    "empty 12\n";
+
+}  // namespace
+
+TEST_F(SmallBook, SyntheticCameraRunsTheBookAsAScriptWould) {
+  const auto motion = dir.write("tour.motion", kMotion);
+  const fs::path trace = dir.path() / "trace.jsonl";
+  const CliRun r = runArbook({"run", "--content", dir.path().string(), "--synthetic", motion.string(), "--trace",
+                        trace.string(), "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(pageEvents(trace), (std::vector<std::string>{"found owl", "lost owl", "found hen", "lost hen"}));
+  // The run ends with the synthetic camera's last picture.
+  EXPECT_NE(r.out.find("done: 52 frames"), std::string::npos) << r.out;
+}
+
+TEST_F(SmallBook, VideoOfTheSyntheticCameraRunsTheBook) {
+  std::uint64_t seed = 1;
+  const auto motion = dir.write("tour.motion", kMotion);
+  std::vector<vision::SyntheticPage> art;
+  for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
+  vision::SyntheticCamera camera(art, vision::Intrinsics::fromFieldOfView({640, 480}, 60),
+                                 vision::SyntheticCamera::loadMotion(motion, pages(), seed));
+  const fs::path video = dir.path() / "tour.avi";
+  cv::VideoWriter writer(video.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30, {640, 480});
+  ASSERT_TRUE(writer.isOpened());
+  vision::CameraFrame frame;
+  int frames = 0;
+  for (; camera.read(frame); ++frames) writer.write(frame.image);
+  writer.release();
+
+  const fs::path trace = dir.path() / "trace.jsonl";
+  const CliRun r = runArbook({"run", "--content", dir.path().string(), "--video", video.string(), "--trace",
+                        trace.string(), "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(pageEvents(trace), (std::vector<std::string>{"found owl", "lost owl", "found hen", "lost hen"}));
+  EXPECT_NE(r.out.find(fmt::format("done: {} frames", frames)), std::string::npos) << r.out;
+}
+
+TEST_F(SmallBook, BadInputIsOneLineNamingTheFileAndExitsTwo) {
+  const fs::path badCalibration = dir.write("lens.yml", "%YAML:1.0\ncamera_matrix: 3\n");
+  const fs::path badMotion = dir.write("bad.motion", "show owl 10\nshow owl ten\n");
+  const fs::path noPage = dir.write("none.motion", "show wolf 10\n");
+  struct Case {
+    std::string what;
+    std::function<void()> damage;
+    std::vector<std::string> args;
+    std::string names;
+  };
+  const std::string content = dir.path().string();
+  const std::string owl = (dir.path() / "pages/Book/owl.png").string();
+  const std::vector<Case> cases{
+      {"missing video", [] {}, {"--video", content + "/none.avi"}, content + "/none.avi"},
+      {"not a video", [] {}, {"--video", badMotion.string()}, badMotion.string()},
+      {"bad calibration", [] {}, {"--synthetic", "--calibration", badCalibration.string()}, badCalibration.string()},
+      {"bad motion line", [] {}, {"--synthetic", badMotion.string()}, badMotion.string() + ":2:"},
+      {"unknown page in motion", [] {}, {"--synthetic", noPage.string()}, "'wolf'"},
+      {"empty image folder", [] {}, {"--images", content + "/scenes"}, content + "/scenes"},
+      {"unreadable page image", [&] { dir.write("pages/Book/owl.png", "not a picture"); }, {"--synthetic"}, owl},
+      {"page without features", [&] { write("pages/Book/owl.png", cv::Mat(300, 200, CV_8UC3, cv::Scalar::all(128))); },
+       {"--synthetic"}, owl},
+      {"missing page image", [&] { fs::remove(owl); }, {"--synthetic"}, owl},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.damage();
+    std::vector<std::string> args{"run", "--content", content, "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun r = runArbook(args);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.names), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(SmallBook, TheFeatureCacheIsRebuiltWhenStaleOrDamaged) {
+  const platform::Content content = platform::Content::load(dir.path());
+  const auto caches = vision::featureCacheFiles(content, "Book");
+  EXPECT_EQ(vision::PageDatabase::load(images(), caches)->origin(), "built");
+  const auto fromCache = vision::PageDatabase::load(images(), caches);
+  EXPECT_EQ(fromCache->origin(), "cache");
+  EXPECT_EQ(fromCache->pages()[1].descriptors.rows, vision::PageDatabase::load(images())->pages()[1].descriptors.rows);
+
+  // A page image changed: only that page is computed again.
+  write("pages/Book/fox.png", vision::drawPageArt("test/other fox", "fox"));
+  EXPECT_EQ(vision::PageDatabase::load(images(), caches)->origin(), "cache, 1 rebuilt");
+  // One byte of the cache flipped, or the file cut short: rebuilt, not trusted.
+  std::string bytes;
+  {
+    std::ifstream in(caches.front(), std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  for (const std::string& damaged : {bytes.substr(0, bytes.size() / 2), [&] {
+         std::string b = bytes;
+         b[b.size() / 3] ^= 0x10;
+         return b;
+       }()}) {
+    std::ofstream(caches.front(), std::ios::binary | std::ios::trunc) << damaged;
+    EXPECT_EQ(vision::PageDatabase::load(images(), caches)->origin(), "built");
+  }
+}
+
+TEST_F(SmallBook, ACacheThatCannotBeWrittenBesideThePagesGoesToTheCacheFolder) {
+  const platform::Content content = platform::Content::load(dir.path());
+  auto caches = vision::featureCacheFiles(content, "Book");
+  ASSERT_EQ(caches.size(), 2u);
+  caches.back() = dir.path() / "user-cache" / caches.back().filename();
+  // A folder where the cache file would go: nothing can be written there, even as root.
+  fs::create_directories(caches.front());
+  EXPECT_EQ(vision::PageDatabase::load(images(), caches)->origin(), "built");
+  EXPECT_TRUE(fs::is_regular_file(caches.back()));
+  EXPECT_EQ(vision::PageDatabase::load(images(), caches)->origin(), "cache");
+}
+
+TEST_F(SmallBook, PagesNeverComeFromOutsideTheContentFolder) {
+  const platform::Content content = platform::Content::load(dir.path());
+  EXPECT_THROW(vision::pageImageFile(content, "Book", "../../etc/passwd"), std::runtime_error);
+  EXPECT_THROW(vision::pageImageFile(content, "..", "owl"), std::runtime_error);
+  enginetest::ScratchFolder outside;
+  cv::imwrite((outside.path() / "far.png").string(), vision::drawPageArt("far", "far"));
+  fs::create_symlink(outside.path() / "far.png", dir.path() / "pages/Book/far.png");
+  EXPECT_THROW(vision::pageImageFile(content, "Book", "far"), std::runtime_error);
+  EXPECT_EQ(vision::pageImageFile(content, "Book", "owl"), dir.path() / "pages/Book/owl.png");
+}
+
+// The measured pose against the synthetic camera's truth, and in the engine's axes.
+TEST_F(SmallBook, MeasuredPoseMatchesTheTruth) {
+  const auto db = vision::PageDatabase::load(images());
+  std::vector<vision::SyntheticPage> art;
+  for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
+  const auto k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
+  vision::SyntheticCamera camera(art, k, {});
+  struct Case {
+    double coverage, tilt, direction, turn, x, y;
+  };
+  for (const Case& c : {Case{0.5, 0, 0, 0, 0, 0}, Case{0.3, 40, 30, 25, 0.4, -0.3}, Case{0.15, 20, 100, -60, -0.5, 0.5}}) {
+    SCOPED_TRACE(fmt::format("coverage {} tilt {} turn {}", c.coverage, c.tilt, c.turn));
+    vision::Placement p;
+    p.coverage = c.coverage;
+    p.tilt = c.tilt;
+    p.tiltDirection = c.direction;
+    p.turn = c.turn;
+    p.x = c.x;
+    p.y = c.y;
+    vision::CameraFrame frame;
+    camera.render({1}, {p}, 0, frame);
+    vision::PageFinder finder(db, k);
+    finder.process(frame.image);
+    ASSERT_EQ(finder.tracks().size(), 1u);
+    const auto& t = finder.tracks()[0];
+    EXPECT_EQ(t.page, 1);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(t.corners[i] - frame.truth[0].corners[i]), 2.0);
+    const cv::Matx33d gap = t.rotation.t() * frame.truth[0].rotation;
+    EXPECT_LT(std::acos(std::clamp((cv::trace(gap) - 1) / 2, -1.0, 1.0)) * 180 / CV_PI, 2.0);
+    EXPECT_LT(cv::norm(t.translation - frame.truth[0].translation), 0.02 * frame.truth[0].translation[2]);
+
+    // Engine axes: y up, the page's face (+y) towards the camera, its top (+z) up the picture.
+    platform::Vec3 position;
+    platform::Quat rotation;
+    vision::toEnginePose(t.rotation, t.translation, position, rotation);
+    EXPECT_NEAR(position.y, -t.translation[1], 1e-6);
+    EXPECT_NEAR(position.z, t.translation[2], 1e-6);
+    const platform::Vec3 face = rotation * platform::Vec3(0, 1, 0);
+    const cv::Vec3d normal = t.rotation * cv::Vec3d(0, 0, -1);  // out of the page, OpenCV axes
+    EXPECT_NEAR(face.x, normal[0], 1e-4);
+    EXPECT_NEAR(face.y, -normal[1], 1e-4);
+    EXPECT_LT(face.z, 0.0f);  // towards the camera at the origin
+  }
+}
