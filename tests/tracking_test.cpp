@@ -283,5 +283,7 @@ TEST(TrackingReport, ShortSeededRunOverTheBundledBook) {
   ASSERT_GT(r.large45.frames, 0);
   EXPECT_GE(r.large45.share(), 0.9);
   EXPECT_LT(r.cornerMedian(), 3.0);
-  for (int lost : r.framesUntilLost) EXPECT_LE(lost, settings.tracker.lostAfter + 1);
+  // A page that slides out can still verify in the picture it leaves in and
+  // the next, so the count may run two past the setting, never more.
+  for (int lost : r.framesUntilLost) EXPECT_LE(lost, settings.tracker.lostAfter + 2);
 }
