@@ -5,15 +5,10 @@
 #   ARBOOK_PCH    the test program precompiles the headers its files share
 #                 (GoogleTest, JSON, fmt, glm, the standard library's and the
 #                 engine's own)
-#   ARBOOK_UNITY  libraries listed below compile as one file each; a library
-#                 joins the list only once its files have been checked to
-#                 share no file-local names
 #
-# Both are on by default and change no behaviour; turn one off
-# (-DARBOOK_PCH=OFF, -DARBOOK_UNITY=OFF) to check that every file still
-# includes what it uses.
+# On by default and changes no behaviour; turn it off (-DARBOOK_PCH=OFF) to
+# check that every file still includes what it uses.
 option(ARBOOK_PCH "Precompile the headers the test files share" ON)
-option(ARBOOK_UNITY "Compile the listed libraries as one file each" ON)
 
 if(ARBOOK_PCH AND TARGET arbook_tests)
   target_precompile_headers(arbook_tests PRIVATE
@@ -40,15 +35,6 @@ if(ARBOOK_PCH AND TARGET arbook_tests)
   if(EXISTS ${PROJECT_SOURCE_DIR}/platform/runtime/engine.hpp)
     target_precompile_headers(arbook_tests PRIVATE ${PROJECT_SOURCE_DIR}/platform/runtime/engine.hpp)
   endif()
-endif()
-
-set(ARBOOK_UNITY_TARGETS "" CACHE STRING "Libraries built as one file each")
-if(ARBOOK_UNITY)
-  foreach(target IN LISTS ARBOOK_UNITY_TARGETS)
-    if(TARGET ${target})
-      set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-    endif()
-  endforeach()
 endif()
 
 # The test program's own files compile without optimisation: most of their
