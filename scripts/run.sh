@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target arbook
 mkdir -p build/out
 exec build/default/apps/arbook/arbook run --scene Leafwise \
   --scenario content/scenarios/Leafwise-tour.scenario --trace build/out/Leafwise-trace.jsonl "$@"

@@ -1,13 +1,38 @@
 #!/usr/bin/env bash
 # Sets up what is missing, then builds and runs the whole test suite twice:
-# an optimised build, and a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# an optimised GCC build, and a clang build under AddressSanitizer and
+# UndefinedBehaviorSanitizer (float-to-integer overflow included) that also
+# holds the fuzz harnesses; then fuzzes each harness for a bounded time
+# (FUZZ_SECONDS, default 20; 0 skips). The GCC sanitizer build stays
+# available as the `sanitize` preset. The 64-bit Arm build runs with
+# ARBOOK_TEST_ARM=1 (see docs/arm.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
-for preset in default sanitize; do
-  echo "== $preset build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset"
-  ctest --preset "$preset"
-done
+
+echo "== default build"
+cmake --preset default >/dev/null
+cmake --build --preset default
+ctest --preset default
+
+echo "== clang-sanitize build"
+cmake --preset clang-sanitize >/dev/null
+cmake --build --preset clang-sanitize
+ctest --preset clang-sanitize -E '^window\.'
+# The window tests draw with Mesa's software renderer, whose JIT-compiled code
+# leaks a few blocks that no suppression can name: leak checks are off for
+# them, every other check stays on.
+(cd build/clang-sanitize &&
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --output-on-failure -j 8 -R '^window\.')
+
+if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
+  echo "== fuzzing, ${FUZZ_SECONDS:-20} s a harness"
+  FUZZ_SECONDS="${FUZZ_SECONDS:-20}" tests/fuzz/run.sh build/clang-sanitize
+fi
+
+if [ "${ARBOOK_TEST_ARM:-0}" = 1 ]; then
+  scripts/test-arm.sh
+else
+  echo "== arm64 build not run: the camera code needs OpenCV, whose arm64 packages do not install beside the host's (docs/arm.md); ARBOOK_TEST_ARM=1 tries it"
+fi

@@ -257,6 +257,9 @@ TEST(SoundFiles, AHeaderClaimingOverTheLongestClipIsRefused) {
 TEST(SoundFiles, AHeaderClaimIsNotTrustedForMemory) {
 #ifndef ARBOOK_ADDRESS_LIMIT_WORKS
   GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#elif defined(ARBOOK_EMULATED)
+  GTEST_SKIP() << "under an emulator the death test cannot start the program again, and the emulator needs the "
+                  "address space itself";
 #else
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   enginetest::ScratchFolder folder;

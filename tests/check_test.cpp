@@ -69,7 +69,9 @@ const FolderCase kFolders[] = {
       "warning: scenes/main.json: no pictures of its 2 pages (no folder pages/main/): the camera tracker cannot find "
       "them, scenarios still can"}},
     {"pictures",
-     {"error: scenes/book.json: object 'Book/Dog', component PageAnchor, field 'page': page 'dog' has no picture "
+     {"error: scenes/book.json: object 'Book/Cat', component PageAnchor, field 'page': pages/book/cat.png is too "
+      "plain to be recognised: 0 features, the camera tracker needs at least 80 to load the book",
+      "error: scenes/book.json: object 'Book/Dog', component PageAnchor, field 'page': page 'dog' has no picture "
       "(pages/book/dog.png): the camera tracker cannot load the book",
       "error: scenes/book.json: object 'Book/Up', component PageAnchor, field 'page': '../cat' is not a page name: "
       "page pictures are files named after their page",

@@ -3,6 +3,9 @@
 // path, and poses under moved, turned and scaled parents.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <glm/gtc/matrix_transform.hpp>
 #include <string>
 #include <vector>
 
@@ -411,3 +414,69 @@ TEST_F(EngineObjects, AChildUnderAPageTurned90DegreesEndsUpWhereTheLayoutSays) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- world poses
+
+namespace {
+
+// The world matrix as the product of the local poses, worked out afresh.
+glm::mat4 composed(const SceneObject& o) {
+  glm::mat4 m(1.0f);
+  for (const SceneObject* p = &o; p; p = p->parent()) {
+    const glm::mat4 local = glm::translate(glm::mat4(1.0f), p->localPosition()) * glm::mat4_cast(p->localRotation()) *
+                            glm::scale(glm::mat4(1.0f), p->localScale());
+    m = local * m;
+  }
+  return m;
+}
+
+::testing::AssertionResult sameMatrix(const glm::mat4& is, const glm::mat4& want) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (std::fabs(is[c][r] - want[c][r]) > 1e-4f)
+        return ::testing::AssertionFailure() << "element [" << c << "][" << r << "] is " << is[c][r] << ", not "
+                                             << want[c][r];
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+// World poses are kept between reads; every write to the object or to any
+// ancestor must show in the next read of the whole subtree, however the
+// reads and writes interleave.
+TEST_F(EngineObjects, KeptWorldPosesFollowEveryWriteAboveThem) {
+  SceneObject& top = engine.createObject("Top");
+  SceneObject& mid = engine.createObject("Mid", &top);
+  SceneObject& leaf = engine.createObject("Leaf", &mid);
+  SceneObject& sibling = engine.createObject("Sibling", &mid);
+  const std::vector<std::pair<const char*, std::function<void()>>> writes{
+      {"top position", [&] { top.setLocalPosition({1, 2, 3}); }},
+      {"mid rotation", [&] { mid.setLocalRotation(platform::quatFromEuler({10, 20, 30})); }},
+      {"top scale", [&] { top.setLocalScale({2, 1, 0.5f}); }},
+      {"leaf world position", [&] { leaf.setPosition({0.5f, -1, 4}); }},
+      {"mid world rotation", [&] { mid.setRotation(platform::quatFromEuler({0, 90, 0})); }},
+      {"top turned about a point", [&] { top.rotateAround({1, 0, 0}, {0, 1, 0}, 30.0f); }},
+      {"mid turned about itself", [&] { mid.rotateSelf({5, 0, 0}); }},
+      {"leaf moved along itself", [&] { leaf.translateSelf({0, 0, 1}); }},
+      {"the same write again", [&] { top.setLocalPosition({1, 2, 3}); }},
+  };
+  for (const auto& [what, write] : writes) {
+    SCOPED_TRACE(what);
+    // Read first, so that the values are kept when the write comes.
+    for (const SceneObject* o : {&top, &mid, &leaf, &sibling}) (void)o->worldInverse(), (void)o->rotation();
+    write();
+    for (const SceneObject* o : {&top, &mid, &leaf, &sibling}) {
+      SCOPED_TRACE(o->path());
+      const glm::mat4 want = composed(*o);
+      EXPECT_TRUE(sameMatrix(o->worldMatrix(), want));
+      EXPECT_TRUE(sameMatrix(o->worldInverse(), glm::inverse(want)));
+      EXPECT_TRUE(nearVec(o->position(), Vec3(want[3])));
+      Quat q = o->localRotation();
+      for (const SceneObject* p = o->parent(); p; p = p->parent()) q = p->localRotation() * q;
+      EXPECT_TRUE(sameRotation(o->rotation(), q));
+    }
+  }
+  // A world position written under a turned, unevenly scaled parent reads back.
+  leaf.setPosition({3, 1, -2});
+  EXPECT_TRUE(nearVec(leaf.position(), {3, 1, -2}));
+}

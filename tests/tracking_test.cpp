@@ -17,6 +17,7 @@
 #include "platform/backends/vision/page_database.hpp"
 #include "platform/backends/vision/page_finder.hpp"
 #include "platform/backends/vision/synthetic_camera.hpp"
+#include "platform/backends/vision/tracking_report.hpp"
 #include "test_support.hpp"
 
 namespace vision = platform::vision;
@@ -248,4 +249,41 @@ TEST_F(SmallBook, MeasuredPoseMatchesTheTruth) {
     EXPECT_NEAR(face.y, -normal[1], 1e-4);
     EXPECT_LT(face.z, 0.0f);  // towards the camera at the origin
   }
+}
+
+// A short seeded accuracy run over a whole book: fails on a real regression
+// (a wrong page, a large face-on page not found, corners far off, a page
+// found on an empty desk), never on a speed figure.
+TEST(TrackingReport, ShortSeededRunOverTheBundledBook) {
+  const auto content = platform::Content::load(ARBOOK_SOURCE_DIR "/content");
+  std::vector<vision::PageImage> pages;
+  for (const char* name : {"bat", "cat", "camel", "chick", "hippo", "fox", "owl", "zebra"}) {
+    const auto file = vision::pageImageFile(content, "Leafwise", name);
+    if (fs::exists(file)) pages.push_back({name, file, 0.2});
+  }
+  ASSERT_GE(pages.size(), 4u);
+  const auto db = vision::PageDatabase::load(pages);
+  std::vector<vision::SyntheticPage> book, others;
+  for (const auto& p : pages) book.push_back({p.name, cv::imread(p.file.string()), 0.2});
+  for (const char* name : {"Cherry", "Coconut"})
+    others.push_back({name, cv::imread(vision::pageImageFile(content, "Fruits", name).string()), 0.2});
+  vision::ReportSettings settings;
+  settings.shots = 14;
+  settings.framesPerShot = 2;
+  settings.emptyFrames = 20;
+  settings.otherFrames = 10;
+  settings.departures = 2;
+  const auto r = vision::runTrackingReport(book, db, others, settings);
+  std::ostringstream table;
+  r.print(table);
+  SCOPED_TRACE(table.str());
+  EXPECT_EQ(r.wrongPage, 0);
+  EXPECT_EQ(r.foundOnEmpty, 0);
+  EXPECT_EQ(r.foundOnOther, 0);
+  ASSERT_GT(r.large45.frames, 0);
+  EXPECT_GE(r.large45.share(), 0.9);
+  EXPECT_LT(r.cornerMedian(), 3.0);
+  // A page that slides out can still verify in the picture it leaves in and
+  // the next, so the count may run two past the setting, never more.
+  for (int lost : r.framesUntilLost) EXPECT_LE(lost, settings.tracker.lostAfter + 2);
 }

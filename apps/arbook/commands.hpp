@@ -22,6 +22,9 @@ struct Command {
 std::string defaultContent();
 
 Command addRunCommand(CLI::App& app);
+Command addPagesCommand(CLI::App& app);
+Command addCalibrateCommand(CLI::App& app);
+Command addTrackingReportCommand(CLI::App& app);
 Command addCheckCommand(CLI::App& app);
 Command addPlayCommand(CLI::App& app);
 Command addClassesCommand(CLI::App& app);

@@ -12,15 +12,7 @@
 
 namespace platform {
 
-glm::mat4 localToWorld(const SceneObject& object) {
-  glm::mat4 m(1.0f);
-  for (const SceneObject* o = &object; o; o = o->parent()) {
-    const glm::mat4 local = glm::translate(glm::mat4(1.0f), o->localPosition()) * glm::mat4_cast(o->localRotation()) *
-                            glm::scale(glm::mat4(1.0f), o->localScale());
-    m = local * m;
-  }
-  return m;
-}
+glm::mat4 localToWorld(const SceneObject& object) { return object.worldMatrix(); }
 
 // ---------------------------------------------------------------- shapes
 
@@ -34,10 +26,10 @@ HitShape::~HitShape() {
 }
 
 std::optional<float> HitShape::hit(const Ray& ray) const {
-  const glm::mat4 toWorld = localToWorld(object());
+  const SceneObject& o = object();
   // A shape squashed flat on some axis has no inside to hit.
-  if (std::fabs(glm::determinant(toWorld)) < 1e-12f) return std::nullopt;
-  const glm::mat4 toLocal = glm::inverse(toWorld);
+  if (std::fabs(glm::determinant(o.worldMatrix())) < 1e-12f) return std::nullopt;
+  const glm::mat4& toLocal = o.worldInverse();
   // The map is affine, so a distance along the local ray (with its direction
   // carried over unnormalised) is the same distance along the world ray.
   const Ray local{Vec3(toLocal * glm::vec4(ray.origin, 1.0f)), Vec3(toLocal * glm::vec4(ray.direction, 0.0f))};

@@ -72,14 +72,26 @@ class SceneObject {
   const Vec3& localPosition() const { return localPosition_; }
   const Quat& localRotation() const { return localRotation_; }
   const Vec3& localScale() const { return localScale_; }
-  void setLocalPosition(const Vec3& p) { localPosition_ = p; }
-  void setLocalRotation(const Quat& q) { localRotation_ = glm::normalize(q); }
-  void setLocalScale(const Vec3& s) { localScale_ = s; }
+  void setLocalPosition(const Vec3& p) {
+    localPosition_ = p;
+    poseChanged();
+  }
+  void setLocalRotation(const Quat& q) {
+    localRotation_ = glm::normalize(q);
+    poseChanged();
+  }
+  void setLocalScale(const Vec3& s) {
+    localScale_ = s;
+    poseChanged();
+  }
   Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
 
   // World pose.
   Vec3 position() const;
-  Quat rotation() const;
+  Quat rotation() const {
+    if (!rotationValid_) computeRotation();
+    return worldRotation_;
+  }
   Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
   void setPosition(const Vec3& world);
   void setRotation(const Quat& world);
@@ -97,6 +109,14 @@ class SceneObject {
   // Moves along the object's own right, up and forward directions.
   void translateSelf(const Vec3& amount);
 
+  // The object's own space to world space, scale included, and back. Both
+  // are kept until the local pose of the object or of an ancestor changes.
+  const glm::mat4& worldMatrix() const {
+    if (!worldValid_) computeWorld();
+    return world_;
+  }
+  const glm::mat4& worldInverse() const;
+
   // The first component of kind T on this object, or null.
   template <class T>
   T* getComponent() const {
@@ -113,7 +133,17 @@ class SceneObject {
   friend class SceneBuilder;
   SceneObject() = default;
 
-  glm::mat4 worldMatrix() const;
+  // Each cached world value (matrix, inverse, rotation) is computed from the
+  // parent's, so an object holding any holds its parent's too. A pose write
+  // clears the object's and those of its subtree, stopping at objects that
+  // hold none (whose subtrees hold none either): repeated writes cost
+  // nothing more, and a write never walks a subtree it already cleared.
+  void poseChanged() {
+    if (cached_) invalidateWorld();
+  }
+  void invalidateWorld();
+  void computeWorld() const;
+  void computeRotation() const;
 
   std::string name_;
   std::string tag_;
@@ -126,6 +156,13 @@ class SceneObject {
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};
+  mutable glm::mat4 world_{1.0f};
+  mutable glm::mat4 worldInverse_{1.0f};
+  mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable bool cached_ = false;  // some world value below is valid
+  mutable bool worldValid_ = false;
+  mutable bool inverseValid_ = false;
+  mutable bool rotationValid_ = false;
   int scene_ = 0;
   std::uint32_t generation_ = 1;
   bool active_ = true;

@@ -34,6 +34,22 @@ bool Component::startRoutine(std::string_view name) {
 
 void Component::stopAllRoutines() { engine().stopRoutines(*this); }
 
+// ---------------------------------------------------------------- page anchors
+
+// The anchor's calls that reach the engine live here, so that the tracker's
+// own unit needs nothing above the core.
+void PageAnchor::setTracked(bool tracked) {
+  if (tracked == tracked_) return;
+  tracked_ = tracked;
+  if (tracked) everFound_ = true;
+  Engine& e = engine();
+  e.notifyPageEvent(*this, tracked, false);
+  e.fire(tracked ? onFound : onLost);
+  e.notifyPageEvent(*this, tracked, true);
+}
+
+PageAnchor* findPageAnchor(Engine& engine, std::string_view page) { return engine.index().page(page); }
+
 // ---------------------------------------------------------------- engine
 
 Engine::Engine()
@@ -91,6 +107,10 @@ void Engine::beginFrame(float dt) {
   firstFrame_ = false;
   deltaTime_ = dt;
   madeThisFrame_ = 0;
+  if (startsDeferred_) {
+    startsDeferred_ = false;
+    startCheck_ = true;
+  }
   for (EngineObserver* o : observers_) o->onFrame(frame_, time_);
 }
 
@@ -143,10 +163,19 @@ void Engine::startPhase() {
     explicit InPass(bool& f) : flag(f) { flag = true; }
     ~InPass() { flag = false; }
   } inPass(inStartPass_);
+  // Nothing can start unless a component was added, an object was shown or
+  // a frame began that deferred components wait for.
+  if (!startCheck_) return;
+  startCheck_ = false;
   bool startedAny = false;
   for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i];
-    if (!c || c->removed_ || c->started_ || c->startFrame_ > frame_ || !c->object_->activeInHierarchy()) continue;
+    if (!c || c->removed_ || c->started_) continue;
+    if (c->startFrame_ > frame_) {
+      startsDeferred_ = true;
+      continue;
+    }
+    if (!c->object_->activeInHierarchy()) continue;
     c->started_ = true;
     pendingStart_[i] = nullptr;
     startedAny = true;
@@ -210,6 +239,7 @@ SceneObject& Engine::allocate(std::string name, SceneObject* parent, int scene) 
   o->localPosition_ = Vec3(0.0f);
   o->localRotation_ = Quat(1.0f, 0.0f, 0.0f, 0.0f);
   o->localScale_ = Vec3(1.0f);
+  o->cached_ = o->worldValid_ = o->inverseValid_ = o->rotationValid_ = false;
   o->path_ = parent ? parent->path_ + "/" + name : name;
   o->name_ = std::move(name);
   o->parent_ = parent;
@@ -279,6 +309,7 @@ Component& Engine::addComponent(SceneObject& object, const ClassInfo& info) {
 void Engine::runCreation(Component& c) {
   if (inStartPass_) c.startFrame_ = frame_ + 1;
   pendingStart_.push_back(&c);
+  startCheck_ = true;
   contain(c, "create", [&] { c.onCreate(); });
 }
 
@@ -543,6 +574,7 @@ void Engine::notifyPageEvent(const PageAnchor& anchor, bool found, bool done) {
 }
 
 void Engine::noteActiveWrite(SceneObject& object, bool value, bool changed) {
+  if (value && changed) startCheck_ = true;
   for (EngineObserver* o : observers_) o->onActiveWrite(object, value, changed);
 }
 

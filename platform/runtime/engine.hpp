@@ -263,6 +263,8 @@ class Engine : public ActiveFlagListener,
   bool firstFrame_ = true;
   bool inFrame_ = false;
   bool inStartPass_ = false;
+  bool startCheck_ = false;      // the next start pass has something to look at
+  bool startsDeferred_ = false;  // components wait for the next frame's passes
   std::size_t madeThisFrame_ = 0;
 
   InputState input_;

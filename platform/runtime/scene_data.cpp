@@ -225,8 +225,9 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
   const std::string name = node["name"].get<std::string>();
   const std::string path = parent ? parent->path() + "/" + name : name;
   const std::string place = fmt::format("object '{}'", path);
-  for (const auto& [key, value] : node.items())
-    if (!objectKeys().contains(key)) attempt([&] { fail(place, fmt::format("unknown key '{}'", key)); });
+  for (const auto& item : node.items())
+    if (!objectKeys().contains(item.key()))
+      attempt([&] { fail(place, fmt::format("unknown key '{}'", item.key())); });
   if (byPath_.contains(path)) fail(place, "two objects with this path; sibling names must differ");
 
   SceneObject& o = staging_.stageObject(name, parent, sceneId_);
@@ -276,15 +277,18 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
           const std::string cls = cn["class"].get<std::string>();
           const ClassInfo* info = ClassDB::instance().find(cls);
           if (!info) fail(place, fmt::format("unknown class '{}'", cls));
-          for (const auto& [key, value] : cn.items())
-            if (key != "class" && key != "fields")
-              attempt([&] { fail(place, fmt::format("component {}: unknown key '{}'", cls, key)); });
+          for (const auto& item : cn.items())
+            if (item.key() != "class" && item.key() != "fields")
+              attempt([&] { fail(place, fmt::format("component {}: unknown key '{}'", cls, item.key())); });
           // Required companions are added once all listed components are on,
           // so a companion the scene data lists itself is not added twice.
           Component& c = staging_.stageComponent(o, *info);
           if (!cn.contains("fields")) return;
           if (!cn["fields"].is_object()) fail(place, fmt::format("component {}: 'fields' must be an object", cls));
-          for (const auto& [fname, fvalue] : cn["fields"].items()) attempt([&] {
+          for (const auto& item : cn["fields"].items()) attempt([&] {
+              // Named copies: clang 14 cannot capture structured bindings.
+              const std::string& fname = item.key();
+              const nlohmann::json& fvalue = item.value();
               const FieldInfo* f = info->field(fname);
               const std::string fplace = fmt::format("{}, component {}, field '{}'", place, cls, fname);
               if (!f) fail(fplace, fmt::format("class {} has no such field", cls));

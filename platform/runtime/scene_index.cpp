@@ -139,7 +139,10 @@ PageAnchor* SceneIndex::firstValid(std::string_view page, bool& stale) const {
     // A walk looks only at the first anchor on each object.
     if (a->object().getComponent<PageAnchor>() != a) continue;
     if (!best ||
-        treeBefore(&a->object(), &best->object(), [this](const SceneObject* r) { return rootOrder_.at(r); }))
+        treeBefore(&a->object(), &best->object(), [this](const SceneObject* r) {
+          const auto at = rootOrder_.find(r);
+          return at == rootOrder_.end() ? ~std::uint64_t{0} : at->second;
+        }))
       best = a;
   }
   return best;

@@ -3,7 +3,6 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/content.hpp"
-#include "platform/runtime/engine.hpp"
 
 namespace platform {
 
@@ -33,16 +32,6 @@ void PageAnchor::writeRawPose(const Vec3& position, const Quat& rotation) {
   o.setLocalScale(Vec3(size));
 }
 
-void PageAnchor::setTracked(bool tracked) {
-  if (tracked == tracked_) return;
-  tracked_ = tracked;
-  if (tracked) everFound_ = true;
-  Engine& e = engine();
-  e.notifyPageEvent(*this, tracked, false);
-  e.fire(tracked ? onFound : onLost);
-  e.notifyPageEvent(*this, tracked, true);
-}
-
 void ScriptedTracker::found(PageAnchor& a) { queue_.push_back({Event::Found, &a.object(), &a}); }
 void ScriptedTracker::lost(PageAnchor& a) { queue_.push_back({Event::Lost, &a.object(), &a}); }
 void ScriptedTracker::pose(PageAnchor& a, const Vec3& p, const Quat& r) {
@@ -63,6 +52,5 @@ void ScriptedTracker::update(Engine&) {
   processing_.clear();
 }
 
-PageAnchor* findPageAnchor(Engine& engine, std::string_view page) { return engine.index().page(page); }
 
 }  // namespace platform

@@ -12,6 +12,9 @@
 #include <set>
 #include <stdexcept>
 
+#include <opencv2/imgcodecs.hpp>
+
+#include "platform/backends/vision/page_database.hpp"
 #include "platform/core/classdb.hpp"
 #include "platform/core/content.hpp"
 #include "platform/runtime/engine.hpp"
@@ -387,13 +390,8 @@ class Checker {
                fmt::format("page '{}' is anchored at '{}' already: the tracker drives the first anchor of a page "
                            "only, so this one is never found",
                            page, it->second)});
-        } else if (page == "." || page == ".." || page.find_first_of("/\\") != std::string::npos) {
-          add({Severity::Error, "page-name", file, path, cls, "page",
-               fmt::format("'{}' is not a page name: page pictures are files named after their page", page)});
-        } else if (hasPictures && !fs::is_regular_file(pictures / (page + ".png"), ec)) {
-          add({Severity::Error, "page-image", file, path, cls, "page",
-               fmt::format("page '{}' has no picture (pages/{}/{}.png): the camera tracker cannot load the book",
-                           page, book, page)});
+        } else if (hasPictures) {
+          checkPicture(file, book, c, page);
         }
         const auto bound = [&](std::string_view list) {
           return c.fields && c.fields->contains(list) && (*c.fields)[list].is_array() && !(*c.fields)[list].empty();
@@ -409,6 +407,35 @@ class Checker {
                        "scenarios still can",
                        anchorOf.size() == 1 ? "page" : fmt::format("{} pages", anchorOf.size()), book,
                        anchorOf.size() == 1 ? "it" : "them")});
+  }
+
+  // The picture the camera tracker would know `page` by, as it would load it.
+  void checkPicture(const std::string& file, const std::string& book, const ComponentNode& anchor,
+                    const std::string& page) {
+    const auto finding = [&](std::string kind, std::string message) {
+      add({Severity::Error, std::move(kind), file, anchor.object, anchor.info->name, "page", std::move(message)});
+    };
+    fs::path picture;
+    try {
+      picture = platform::vision::pageImageFile(*content_, book, page);
+    } catch (const std::runtime_error&) {
+      return finding("page-name",
+                     fmt::format("'{}' is not a page name: page pictures are files named after their page", page));
+    }
+    const std::string shown = fmt::format("pages/{}/{}.png", book, page);
+    std::error_code ec;
+    if (!fs::is_regular_file(picture, ec))
+      return finding("page-image", fmt::format("page '{}' has no picture ({}): the camera tracker cannot load the book",
+                                               page, shown));
+    const cv::Mat image = cv::imread(picture.string(), cv::IMREAD_GRAYSCALE);
+    if (image.empty())
+      return finding("page-image",
+                     fmt::format("{} cannot be read as a picture: the camera tracker cannot load the book", shown));
+    const std::size_t features = platform::vision::computePageFeatures(page, image, 1.0).keypoints.size();
+    if (features < static_cast<std::size_t>(platform::vision::kMinPageFeatures))
+      finding("page-image", fmt::format("{} is too plain to be recognised: {} features, the camera tracker needs at "
+                                        "least {} to load the book",
+                                        shown, features, platform::vision::kMinPageFeatures));
   }
 
   // A page's found handlers switch on what its lost handlers switch off.

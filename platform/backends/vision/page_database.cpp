@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
@@ -217,12 +219,13 @@ bool writeCache(const fs::path& file, const std::vector<PageFeatures>& pages) {
 // ---------------------------------------------------------------- database
 
 std::shared_ptr<PageDatabase> PageDatabase::load(const std::vector<PageImage>& pages,
-                                                 const std::vector<fs::path>& caches) {
+                                                 const std::vector<fs::path>& caches,
+                                                 std::vector<std::string>* warnings) {
   std::vector<std::vector<PageFeatures>> cached;
   for (const auto& c : caches) cached.push_back(readCache(c));
   auto db = std::make_shared<PageDatabase>();
   int rebuilt = 0;
-  for (const PageImage& page : pages) {
+  for (const PageImage& page : pages) try {
     const std::string where = fmt::format("{}: page '{}'", page.file.string(), page.name);
     const std::string bytes = readFile(page.file);
     std::error_code ec;
@@ -257,17 +260,23 @@ std::shared_ptr<PageDatabase> PageDatabase::load(const std::vector<PageImage>& p
       ++rebuilt;
     }
     f.file = page.file;
-    if (int(f.keypoints.size()) < kMinPageFeatures)
-      throw std::runtime_error(fmt::format("{}: the page image has {} features, at least {} are needed", where,
-                                           f.keypoints.size(), kMinPageFeatures));
+    if (int(f.keypoints.size()) < kMinPageFeatures) {
+      const std::string problem = fmt::format("{}: the page image has {} features, at least {} are needed", where,
+                                              f.keypoints.size(), kMinPageFeatures);
+      if (!warnings) throw std::runtime_error(problem);
+      warnings->push_back(problem);
+    }
     db->pages_.push_back(std::move(f));
+  } catch (const std::runtime_error& e) {
+    if (!warnings) throw;
+    warnings->push_back(e.what());
   }
   if (rebuilt == 0) db->origin_ = "cache";
-  else if (rebuilt == int(pages.size())) db->origin_ = "built";
+  else if (rebuilt == int(db->pages_.size())) db->origin_ = "built";
   else db->origin_ = fmt::format("cache, {} rebuilt", rebuilt);
   // Rewrite the cache when a page was computed or the cache holds other pages.
   bool current = false;
-  for (const auto& set : cached) current = current || (rebuilt == 0 && set.size() == pages.size());
+  for (const auto& set : cached) current = current || (rebuilt == 0 && set.size() == db->pages_.size());
   if (!current)
     for (const auto& c : caches)
       if (writeCache(c, db->pages_)) break;
@@ -331,6 +340,38 @@ void PageDatabase::match(const cv::Mat& descriptors, std::vector<int>& votes, st
     ++votes[std::size_t(pageOf_[std::size_t(i1)])];
     matches[std::size_t(r)] = {pageOf_[std::size_t(i1)], rowOf_[std::size_t(i1)]};
   }
+}
+
+std::pair<int, int> PageDatabase::closestOther(int page) const {
+  const PageFeatures& p = pages_[std::size_t(page)];
+  if (!index_ || p.descriptors.empty() || pages_.size() < 2) return {-1, 0};
+  cv::Mat indices, distances;
+  index_->knnSearch(p.descriptors, indices, distances, 4, cv::flann::SearchParams(kIndexChecks));
+  std::map<int, std::pair<std::vector<cv::Point2f>, std::vector<cv::Point2f>>> pairs;
+  for (int r = 0; r < indices.rows; ++r)
+    for (int c = 0; c < indices.cols; ++c) {
+      const int i = indices.at<int>(r, c);
+      if (i < 0 || i >= int(pageOf_.size()) || pageOf_[std::size_t(i)] == page) continue;
+      const float d = distances.type() == CV_32F ? distances.at<float>(r, c) : float(distances.at<int>(r, c));
+      if (d > 50) break;
+      auto& [from, to] = pairs[pageOf_[std::size_t(i)]];
+      from.push_back(p.points[std::size_t(r)]);
+      to.push_back(pages_[std::size_t(pageOf_[std::size_t(i)])].points[std::size_t(rowOf_[std::size_t(i)])]);
+      break;
+    }
+  std::pair<int, int> best{-1, 0};
+  for (const auto& [other, match] : pairs) {
+    if (match.first.size() < 8) {
+      if (best.first < 0) best = {other, 0};
+      continue;
+    }
+    std::vector<unsigned char> mask;
+    const cv::Mat h = cv::findHomography(match.first, match.second, cv::RANSAC, 4.0, mask, 500, 0.995);
+    const int inliers = h.empty() ? 0 : cv::countNonZero(mask);
+    if (best.first < 0 || inliers > best.second) best = {other, inliers};
+  }
+  if (best.first < 0) best = {page == 0 ? 1 : 0, 0};
+  return best;
 }
 
 // ---------------------------------------------------------------- content

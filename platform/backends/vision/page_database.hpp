@@ -62,8 +62,11 @@ class PageDatabase {
   // computed the cache is written to the first of `caches` that can be
   // written. Throws std::runtime_error naming the page and file of a page
   // image that is missing, unreadable or has too few features.
+  // With `warnings`, such a page gives a warning there instead: a missing or
+  // unreadable page is left out, a page with few features kept.
   static std::shared_ptr<PageDatabase> load(const std::vector<PageImage>& pages,
-                                            const std::vector<std::filesystem::path>& caches = {});
+                                            const std::vector<std::filesystem::path>& caches = {},
+                                            std::vector<std::string>* warnings = nullptr);
   // From pages already computed (generated pages, tests).
   static std::shared_ptr<PageDatabase> fromFeatures(std::vector<PageFeatures> pages);
 
@@ -82,6 +85,9 @@ class PageDatabase {
   // nearest page feature across the whole book, through the index; `votes`
   // gets one entry per page counting its clear matches.
   void match(const cv::Mat& descriptors, std::vector<int>& votes, std::vector<Match>& matches) const;
+  // The other page most like page `page`, and how many of `page`'s features
+  // fit one homography onto it ({-1, 0} when there is no other page).
+  std::pair<int, int> closestOther(int page) const;
 
  private:
   void buildIndex();

@@ -1,0 +1,68 @@
+// arbook calibrate: a camera's calibration file from chessboard pictures.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "apps/arbook/commands.hpp"
+#include "platform/backends/vision/calibration.hpp"
+#include "platform/backends/vision/sources.hpp"
+
+namespace arbook {
+
+namespace {
+
+namespace vision = platform::vision;
+
+struct CalibrateOptions {
+  std::string images, video, board = "9x6", output;
+  double square = 1.0;
+  int every = 1;
+};
+
+int calibrate(const CalibrateOptions& opt, std::ostream& out, std::ostream& err) {
+  int cols = 0, rows = 0;
+  char x = 0;
+  if (std::sscanf(opt.board.c_str(), "%d%c%d", &cols, &x, &rows) != 3 || x != 'x' || cols < 2 || rows < 2 ||
+      cols > 100 || rows > 100) {
+    err << "error: --board: '" << opt.board << "': expected inner corners as COLSxROWS, each from 2 to 100\n";
+    return kBadInput;
+  }
+  try {
+    const vision::LensSetting lens;
+    auto source = opt.video.empty() ? vision::openImageFolder(opt.images, lens) : vision::openVideoFile(opt.video, lens);
+    const auto c = vision::calibrateFromChessboard(*source, {cols, rows}, opt.square, opt.every);
+    vision::saveCalibration(opt.output, c);
+    out << fmt::format("{}: {} of {} pictures show the board; fx {:.1f}, fy {:.1f}, cx {:.1f}, cy {:.1f}, "
+                       "rms {:.3f} px\n",
+                       opt.output, c.views, c.pictures, c.intrinsics.matrix(0, 0), c.intrinsics.matrix(1, 1),
+                       c.intrinsics.matrix(0, 2), c.intrinsics.matrix(1, 2), c.rms);
+  } catch (const std::exception& e) {
+    err << "error: " << e.what() << '\n';
+    return kBadInput;
+  }
+  return kOk;
+}
+
+}  // namespace
+
+Command addCalibrateCommand(CLI::App& app) {
+  auto opt = std::make_shared<CalibrateOptions>();
+  CLI::App* c = app.add_subcommand("calibrate", "Compute a camera's calibration file from pictures of a chessboard");
+  auto* images = c->add_option("--images", opt->images, "Folder of still pictures of the board");
+  auto* video = c->add_option("--video", opt->video, "Video of the board");
+  images->excludes(video);
+  c->add_option("--board", opt->board, "Inner corners of the board, COLSxROWS")->capture_default_str();
+  c->add_option("--square", opt->square, "Side of one square (any unit)")->check(CLI::PositiveNumber)
+      ->capture_default_str();
+  c->add_option("--every", opt->every, "Use every Nth picture of a video")->check(CLI::Range(1, 10000))
+      ->capture_default_str();
+  c->add_option("--output", opt->output, "Calibration file to write (.yml, .xml or .json)")->required();
+  c->callback([c, images, video] {
+    if (!images->count() && !video->count()) throw CLI::RequiredError("--images or --video");
+  });
+  return {c, [opt](std::ostream& out, std::ostream& err) { return calibrate(*opt, out, err); }};
+}
+
+}  // namespace arbook

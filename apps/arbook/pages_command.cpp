@@ -1,0 +1,88 @@
+// arbook pages score: how well each page of a book will track.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <memory>
+#include <set>
+
+#include "apps/arbook/app_classes.hpp"
+#include "apps/arbook/commands.hpp"
+#include "platform/backends/vision/camera_tracker.hpp"
+#include "platform/backends/vision/page_score.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
+
+namespace arbook {
+
+namespace {
+
+namespace vision = platform::vision;
+
+struct PagesOptions {
+  std::string content;
+  std::string scene;
+};
+
+int scorePages(const PagesOptions& opt, std::ostream& out, std::ostream& err) {
+  registerAllClasses();
+  std::shared_ptr<const platform::Content> content;
+  try {
+    content = std::make_shared<const platform::Content>(platform::Content::load(opt.content));
+  } catch (const std::exception& e) {
+    err << "error: " << e.what() << '\n';
+    return kBadInput;
+  }
+  std::vector<std::string> scenes;
+  if (!opt.scene.empty()) {
+    if (!content->hasScene(opt.scene)) {
+      err << "error: " << (content->folder() / "catalogue.json").string() << ": no scene named '" << opt.scene
+          << "'\n";
+      return kBadInput;
+    }
+    scenes.push_back(opt.scene);
+  } else {
+    std::set<std::filesystem::path> files;
+    for (const auto& [name, file] : content->scenes())
+      if (files.insert(content->sceneFile(name)).second) scenes.push_back(name);
+  }
+  int books = 0;
+  for (const std::string& scene : scenes) {
+    platform::Engine engine;
+    engine.log().setConsole(false);
+    engine.setContent(content);
+    std::vector<vision::PageImage> pages;
+    try {
+      engine.openScene(scene);
+      pages = vision::scenePages(engine);
+    } catch (const std::exception& e) {
+      err << "error: " << e.what() << '\n';
+      return kBadInput;
+    }
+    if (pages.empty()) {
+      if (!opt.scene.empty()) out << fmt::format("scene '{}' has no page anchors\n", scene);
+      continue;
+    }
+    const std::string book = vision::bookOfScene(*content, scene);
+    std::vector<std::string> warnings;
+    const auto db = vision::PageDatabase::load(pages, vision::featureCacheFiles(*content, book), &warnings);
+    out << fmt::format("{}book {} (scene '{}'): {} pages\n", books++ ? "\n" : "", book, scene, pages.size());
+    for (const auto& w : warnings) err << "warning: " << w << '\n';
+    vision::printScores(vision::scorePages(*db), out);
+  }
+  return kOk;
+}
+
+}  // namespace
+
+Command addPagesCommand(CLI::App& app) {
+  auto opt = std::make_shared<PagesOptions>();
+  opt->content = defaultContent();
+  CLI::App* pages = app.add_subcommand("pages", "The books' printed pages");
+  pages->require_subcommand(1);
+  CLI::App* score = pages->add_subcommand("score", "Rate each page 0 to 100 for how well it will track; name the weak ones");
+  score->add_option("--content", opt->content, "Content folder with catalogue.json")->capture_default_str();
+  score->add_option("--scene", opt->scene, "Only this scene's book (default: every book)");
+  return {pages, [opt](std::ostream& out, std::ostream& err) { return scorePages(*opt, out, err); }};
+}
+
+}  // namespace arbook

@@ -1,0 +1,51 @@
+# Checks that only a cross build has: each bundled scenario's trace from this
+# build (run through the emulator) must equal, byte for byte, the trace that
+# the native build in ARBOOK_NATIVE_BUILD writes for the same run.
+set(ARBOOK_NATIVE_BUILD "" CACHE PATH "Native build folder whose arbook the cross build's traces are compared with")
+
+if(NOT CMAKE_CROSSCOMPILING OR NOT ARBOOK_BUILD_TESTS)
+  return()
+endif()
+# Tests that cannot work under an emulator (a death test that starts the
+# program again, a limit on the address space) skip themselves, saying why.
+if(TARGET arbook_tests)
+  target_compile_definitions(arbook_tests PRIVATE ARBOOK_EMULATED=1)
+endif()
+if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
+  message(STATUS "No emulator for ${CMAKE_SYSTEM_PROCESSOR}: the cross build's tests cannot run here")
+  return()
+endif()
+if(NOT ARBOOK_NATIVE_BUILD)
+  message(STATUS "ARBOOK_NATIVE_BUILD is not set: no trace comparison with a native build")
+  return()
+endif()
+
+file(READ ${PROJECT_SOURCE_DIR}/content/catalogue.json arbook_catalogue)
+string(JSON arbook_scene_count LENGTH "${arbook_catalogue}" scenes)
+set(arbook_scenes "")
+math(EXPR arbook_last "${arbook_scene_count} - 1")
+foreach(i RANGE ${arbook_last})
+  string(JSON arbook_name MEMBER "${arbook_catalogue}" scenes ${i})
+  list(APPEND arbook_scenes "${arbook_name}")
+endforeach()
+
+file(GLOB arbook_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/scenarios/*.scenario)
+foreach(scenario ${arbook_scenarios})
+  get_filename_component(stem ${scenario} NAME_WE)
+  string(REGEX REPLACE "-.*$" "" scene "${stem}")
+  set(run_args run --content ${PROJECT_SOURCE_DIR}/content)
+  if(scene IN_LIST arbook_scenes)
+    list(APPEND run_args --scene ${scene})
+  endif()
+  list(APPEND run_args --scenario ${scenario} --quiet)
+  string(REPLACE ";" "|" run_args "${run_args}")
+  string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+  add_test(NAME cross.trace.${stem}
+    COMMAND ${CMAKE_COMMAND}
+      -DNATIVE=${ARBOOK_NATIVE_BUILD}/apps/arbook/arbook
+      -DCROSS=$<TARGET_FILE:arbook>
+      -DEMULATOR=${emulator}
+      -DARGS=${run_args}
+      -DOUT=${CMAKE_BINARY_DIR}/cross-traces/${stem}
+      -P ${PROJECT_SOURCE_DIR}/cmake/compare_trace.cmake)
+endforeach()
