@@ -30,6 +30,8 @@ class Folder {
  public:
   Folder() : root_(fs::temp_directory_path() / ("arbook-bench-" + std::to_string(::getpid()))) {
     fs::create_directories(root_ / "scenes");
+    // The book's scenes name its sounds: the folder carries a copy of them.
+    fs::copy(fs::path(ARBOOK_SOURCE_DIR) / "content" / "audio", root_ / "audio", fs::copy_options::recursive);
   }
   ~Folder() {
     std::error_code ec;
