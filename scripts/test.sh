@@ -18,13 +18,16 @@ ctest --preset default
 echo "== clang-sanitize build"
 cmake --preset clang-sanitize >/dev/null
 cmake --build --preset clang-sanitize
-ctest --preset clang-sanitize -E '^window\.'
-# The window tests draw with Mesa's software renderer, whose JIT-compiled code
-# leaks a few blocks that no suppression can name: leak checks are off for
-# them, every other check stays on.
+no_leak_check='^(window\.|SmallBook\.BadInput)'
+ctest --preset clang-sanitize -E "$no_leak_check"
+# The window tests draw with Mesa's software renderer, and the bad-camera test
+# makes OpenCV load and unload its capture plugins: both leave a few blocks
+# allocated by code that is unloaded by the time the leak check runs, so no
+# suppression can name it. Leak checks are off for those tests, every other
+# check stays on.
 (cd build/clang-sanitize &&
   ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --output-on-failure -j 8 -R '^window\.')
+    ctest --output-on-failure -j 8 -R "$no_leak_check")
 
 if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
   echo "== fuzzing, ${FUZZ_SECONDS:-20} s a harness"

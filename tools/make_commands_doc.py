@@ -41,7 +41,11 @@ for `check`, the [README](../README.md) for `run`.
 def help_text(arbook, args):
     out = subprocess.run([arbook, *args, "--help"], capture_output=True, text=True, env={}, check=True).stdout
     # The default content folder is the build's own path: show it as the bundled folder.
-    return out.replace(str(ROOT / "content"), "content").rstrip() + "\n"
+    out = out.replace(str(ROOT / "content"), "content")
+    # The order of an option's "Excludes:" list follows where the options
+    # happen to sit in memory, which differs between builds: sort it.
+    out = re.sub(r"Excludes:((?: --\S+)+)", lambda m: "Excludes: " + " ".join(sorted(m.group(1).split())), out)
+    return out.rstrip() + "\n"
 
 
 def subcommands(top_help):
