@@ -4,6 +4,9 @@
 #   tests/fuzz/run.sh BUILD_DIR [TARGET...]          # 25 s each (FUZZ_SECONDS)
 #   tests/fuzz/run.sh --seeds-only BUILD_DIR TARGET  # only replay the seeds
 #
+# The mutations follow FUZZ_SEED (default 1), so a slower machine runs a
+# prefix of what a faster one ran; FUZZ_SEED=0 picks a fresh seed each run.
+#
 # Seeds come from the bundled content and tests/fuzz/seeds/TARGET. Any crash,
 # leak or undefined behaviour fails the run; the input is kept in
 # BUILD_DIR/fuzz/TARGET/ (crash-*, leak-*) to replay with
@@ -42,7 +45,7 @@ for t in "${targets[@]}"; do
     (cd "$work" && "$bin" -runs=0 "$work/seeds")
   else
     echo "== fuzz $t for ${seconds} s"
-    if ! (cd "$work" && "$bin" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+    if ! (cd "$work" && "$bin" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
             -print_final_stats=1 "$work/corpus" "$work/seeds" >"$work/log.txt" 2>&1); then
       tail -n 80 "$work/log.txt"
       echo "fuzz $t: failed; the input is in $work" >&2
