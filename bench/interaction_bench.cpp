@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "apps/arbook/app_classes.hpp"
+#include "bench/leafwise_pages.hpp"
 #include "interaction/transform_extend.hpp"
 #include "platform/components/camera.hpp"
 #include "platform/components/collider.hpp"
@@ -25,13 +26,6 @@ std::shared_ptr<const platform::Content> bundledContent() {
   return content;
 }
 
-std::vector<platform::PageAnchor*> anchors(platform::Engine& engine) {
-  std::vector<platform::PageAnchor*> out;
-  for (platform::SceneObject* page : engine.find("Pages")->children())
-    out.push_back(page->getComponent<platform::PageAnchor>());
-  return out;
-}
-
 // Every page found and posed every frame (alternating between two raw poses
 // that the filter follows), two fingers pinching the bat and the pointer
 // dragging it, the decoration spinning.
@@ -42,7 +36,7 @@ void LeafwiseFrame(benchmark::State& state) {
   engine.setContent(bundledContent());
   engine.openScene("Leafwise");
   auto& tracker = dynamic_cast<platform::ScriptedTracker&>(engine.tracker());
-  const std::vector<platform::PageAnchor*> pages = anchors(engine);
+  const std::vector<platform::PageAnchor*> pages = bookAnchors(engine);
   for (platform::PageAnchor* a : pages) tracker.found(*a);
   engine.step();
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/arbook/app_classes.hpp"
+#include "bench/leafwise_pages.hpp"
 #include "platform/core/content.hpp"
 #include "platform/runtime/engine.hpp"
 #include "platform/runtime/tracker.hpp"
@@ -116,13 +117,6 @@ std::shared_ptr<const platform::Content> leafwiseContent(int copies) {
   return folder().add("Leafwise" + std::to_string(copies), leafwiseTimes(copies));
 }
 
-std::vector<platform::PageAnchor*> anchors(platform::Engine& engine) {
-  std::vector<platform::PageAnchor*> out;
-  for (platform::SceneObject* page : engine.find("Pages")->children())
-    out.push_back(page->getComponent<platform::PageAnchor>());
-  return out;
-}
-
 // One frame with every page of the copied book found and posed.
 void GrowthFrame(benchmark::State& state) {
   arbook::registerAllClasses();
@@ -132,7 +126,7 @@ void GrowthFrame(benchmark::State& state) {
   engine.setContent(leafwiseContent(copies));
   engine.openScene("Leafwise" + std::to_string(copies));
   auto& tracker = dynamic_cast<platform::ScriptedTracker&>(engine.tracker());
-  const std::vector<platform::PageAnchor*> pages = anchors(engine);
+  const std::vector<platform::PageAnchor*> pages = bookAnchors(engine);
   for (platform::PageAnchor* a : pages) tracker.found(*a);
   engine.step();
   const platform::Quat level(1, 0, 0, 0);
