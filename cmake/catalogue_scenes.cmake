@@ -1,0 +1,15 @@
+# arbook_catalogued_scenes(OUT): the scene names of the bundled catalogue, in
+# its order. Configuring again when the catalogue changes.
+function(arbook_catalogued_scenes out)
+  set(file ${PROJECT_SOURCE_DIR}/content/catalogue.json)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} catalogue)
+  string(JSON count LENGTH "${catalogue}" scenes)
+  set(names "")
+  math(EXPR last "${count} - 1")
+  foreach(i RANGE ${last})
+    string(JSON name MEMBER "${catalogue}" scenes ${i})
+    list(APPEND names "${name}")
+  endforeach()
+  set(${out} "${names}" PARENT_SCOPE)
+endfunction()
