@@ -18,7 +18,7 @@ ctest --preset default
 echo "== clang-sanitize build"
 cmake --preset clang-sanitize >/dev/null
 cmake --build --preset clang-sanitize
-no_leak_check='^(window\.|SmallBook\.BadInput)'
+no_leak_check='^(window\.|SmallBookBadInput$)'
 ctest --preset clang-sanitize -E "$no_leak_check"
 # The window tests draw with Mesa's software renderer, and the bad-camera test
 # makes OpenCV load and unload its capture plugins: both leave a few blocks
@@ -30,7 +30,6 @@ ctest --preset clang-sanitize -E "$no_leak_check"
     ctest --output-on-failure -j 8 -R "$no_leak_check")
 
 if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
-  echo "== fuzzing, ${FUZZ_SECONDS:-20} s a harness"
   FUZZ_SECONDS="${FUZZ_SECONDS:-20}" tests/fuzz/run.sh build/clang-sanitize
 fi
 

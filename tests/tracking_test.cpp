@@ -119,7 +119,12 @@ TEST_F(SmallBook, VideoOfTheSyntheticCameraRunsTheBook) {
   EXPECT_NE(r.out.find(fmt::format("done: {} frames", frames)), std::string::npos) << r.out;
 }
 
-TEST_F(SmallBook, BadInputIsOneLineNamingTheFileAndExitsTwo) {
+// Its own suite: opening a camera that is not there makes OpenCV load and
+// unload its capture plugins, which the sanitizer run checks without leak
+// detection (scripts/test.sh).
+class SmallBookBadInput : public SmallBook {};
+
+TEST_F(SmallBookBadInput, IsOneLineNamingTheFileAndExitsTwo) {
   const fs::path badCalibration = dir.write("lens.yml", "%YAML:1.0\ncamera_matrix: 3\n");
   const fs::path badMotion = dir.write("bad.motion", "show owl 10\nshow owl ten\n");
   const fs::path noPage = dir.write("none.motion", "show wolf 10\n");
