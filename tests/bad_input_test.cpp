@@ -214,6 +214,41 @@ TEST(LogMemory, StaysFlatAndKeepsCountsForExpectations) {
   EXPECT_EQ(log.levelCount(platform::LogLevel::Error), 0);
 }
 
+TEST(LogConsole, FoldsARepeatedLineAndHonoursItsLevelAndSilence) {
+  testing::internal::CaptureStderr();
+  {
+    platform::Log log;
+    log.write(platform::LogLevel::Debug, "hidden below the console level");
+    for (int i = 0; i < 10; ++i) log.warn("again");
+    log.info("next");
+    log.setConsole(false);
+    log.error("silenced");
+    log.setConsoleLevel(platform::LogLevel::Debug);  // still silenced
+    log.error("still silenced");
+    log.setConsole(true);
+    // A repeat still going when the log ends is summed up then.
+    for (int i = 0; i < 5; ++i) log.error("last");
+    EXPECT_EQ(log.count("silenced"), 1);
+    EXPECT_EQ(log.levelCount(platform::LogLevel::Debug), 1);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "[warning] again\n[warning] again\n[warning] again\n"
+            "[warning] (the line above came 7 more times)\n[info] next\n"
+            "[error] last\n[error] last\n[error] last\n[error] (the line above came 2 more times)\n");
+}
+
+TEST(LogConsole, AListenerMayWriteToTheLogItself) {
+  platform::Log log;
+  log.setConsole(false);
+  log.setListener([&](platform::LogLevel, std::string_view line) {
+    if (line == "outer") log.info("inner");
+  });
+  log.info("outer");
+  ASSERT_EQ(log.entries().size(), 2u);
+  EXPECT_EQ(log.entries()[0].message, "outer");
+  EXPECT_EQ(log.entries()[1].message, "inner");
+}
+
 // ---------------------------------------------------------------- sound files
 
 // The first 4 KiB of a real FLAC file whose header is made to claim

@@ -1,7 +1,8 @@
 #pragma once
-// The engine's log: levels, a console sink, and observers (trace, tests).
+// The engine's log: levels, observers (trace, tests), and two spdlog sinks
+// behind one logger: the history below and the console.
 //
-// Memory stays flat however long a run goes: the log keeps the last
+// Memory stays flat however long a run goes: the history keeps the last
 // kLogHistory lines in order, and a count per distinct line (up to
 // kLogDistinctLines distinct lines; past that, a new line is only counted
 // while it is in the history). On the console, a line written many times in
@@ -41,7 +42,7 @@ class Log {
 
   // Console output can be silenced (tests) or raised to show debug lines.
   void setConsoleLevel(LogLevel level);
-  void setConsole(bool on) { console_ = on; }
+  void setConsole(bool on);
   // Called for every line after it is recorded (the engine forwards to observers).
   void setListener(std::function<void(LogLevel, std::string_view)> listener) { listener_ = std::move(listener); }
 
@@ -63,19 +64,20 @@ class Log {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  void toConsole(LogLevel level, std::string_view message);
-  void endRepeats();
+  friend class LogHistorySink;
+  class ConsoleSink;
+  // Called by the history sink for every line the logger takes.
+  void record(LogLevel level, std::string_view message);
+  void applyConsoleLevel();
 
+  std::shared_ptr<ConsoleSink> console_;
   std::shared_ptr<spdlog::logger> logger_;
   std::deque<Entry> entries_;
   std::unordered_map<std::string, int, Hash, std::equal_to<>> counts_;
   std::array<int, 4> levelCounts_{};
   std::function<void(LogLevel, std::string_view)> listener_;
-  bool console_ = true;
-  // The line last shown on the console, and how often it came since.
-  std::string lastLine_;
-  LogLevel lastLevel_ = LogLevel::Info;
-  int repeats_ = 0;
+  bool consoleOn_ = true;
+  LogLevel consoleLevel_ = LogLevel::Info;
 };
 
 }  // namespace platform
