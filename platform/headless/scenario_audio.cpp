@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/headless/scenario.hpp"
 #include "platform/headless/scenario_table.hpp"
 #include "platform/services/audio.hpp"
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/core/classdb.hpp"
+#include "platform/headless/scenario.hpp"
 #include "platform/headless/scenario_table.hpp"
 #include "platform/runtime/tracker.hpp"
 

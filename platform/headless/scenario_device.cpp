@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 
+#include "platform/headless/scenario.hpp"
 #include "platform/headless/scenario_table.hpp"
 #include "platform/services/device.hpp"
 

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/scenario.hpp"
+#include "platform/runtime/engine.hpp"
 
 namespace platform {
 
 class PageAnchor;
+class Scenario;
 class ScriptedTracker;
 class ScenarioPlay;
 

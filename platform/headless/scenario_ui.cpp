@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/components/ui.hpp"
+#include "platform/headless/scenario.hpp"
 #include "platform/headless/scenario_table.hpp"
 
 namespace platform {
