@@ -49,6 +49,11 @@ def button(name, *calls):
     return {"name": name, "components": [button_component(*calls)]}
 
 
+# Printed width of the bundled books' pages, in scene units (metres): the
+# camera tracker places a page at the distance this width gives.
+PAGE_SIZE = 0.2
+
+
 def page_anchor(page, on_found, on_lost, children, cls="PageAnchor", **fields):
     """An object named after `page` with a page anchor (`cls`) for it: the
     page name, `fields` (such as "size"), then the found and lost bindings;

@@ -45,7 +45,7 @@ ExtraAnimalActivation`); this script only places the objects.
 Run from anywhere: python3 tools/make_age3to6.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button, call, folder,
+from book_parts import (PAGE_SIZE, placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button, call, folder,
                         generator_options, hidden, home_objects, page_anchor, read_boards, tour_text, write_scene,
                         write_tour)
 
@@ -113,7 +113,7 @@ def anchor(page, content, group):
         children += [hidden(slot, **placeholder(slot, "animal", 0.1)) for slot, _, _, _ in members[1:]]
         children.append(folder("Variants", [button(handler, call(HOLDER, SWITCHER, handler))
                                             for _, handler, _, _ in members]))
-    return page_anchor(page, [call(HOLDER, BOARDS[0], page)], on_lost, children)
+    return page_anchor(page, [call(HOLDER, BOARDS[0], page)], on_lost, children, size=PAGE_SIZE)
 
 
 def scene(book, switcher):

@@ -35,7 +35,7 @@ AnimalsAudion Joker`); this script adds the items and places the objects.
 Run from anywhere: python3 tools/make_alphabet.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (placeholder, sparkle_fields, button, call, folder, generator_options, hidden, home_objects, page_anchor,
+from book_parts import (PAGE_SIZE, placeholder, sparkle_fields, button, call, folder, generator_options, hidden, home_objects, page_anchor,
                         read_boards, tour_text, write_scene_and_tour)
 
 BOARDS = ("ActivationController", "UI", "AnimalsAudion", "Joker")
@@ -133,7 +133,7 @@ def anchor(book, letter):
     if letter.slot == "Y":
         lost.append(call("Boards", "UI", book.panels["YLight"][1]))
     return page_anchor(letter.slot, [call("Boards", "ActivationController", letter.show)], lost,
-                       [letter_content(book, letter)], size=0.2)
+                       [letter_content(book, letter)], size=PAGE_SIZE)
 
 
 def boards(book):

@@ -24,7 +24,7 @@ The pages (each item's model slot and handlers) come from the class registry
 Run from anywhere: python3 tools/make_produce.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (placeholder, sparkle_fields, call, folder, generator_options, hidden, home_objects, page_anchor, read_boards,
+from book_parts import (PAGE_SIZE, placeholder, sparkle_fields, call, folder, generator_options, hidden, home_objects, page_anchor, read_boards,
                         tour_text, write_scene_and_tour)
 
 
@@ -103,7 +103,7 @@ def read_items(board):
 
 def anchor(book, model, stem):
     return page_anchor(model, [call(HOLDER, book.board, stem + "A")], [call(HOLDER, book.board, stem + "D")],
-                       [hidden(model, **placeholder(model, "produce", 0.5)), hidden(model + "Talk")], size=0.2)
+                       [hidden(model, **placeholder(model, "produce", 0.5)), hidden(model + "Talk")], size=PAGE_SIZE)
 
 
 def slot_paths(book):
