@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -13,6 +15,7 @@
 
 #include "apps/arbook/cli.hpp"
 #include "platform/backends/vision/camera_tracker.hpp"
+#include "platform/backends/vision/descriptor_tree.hpp"
 #include "platform/backends/vision/page_art.hpp"
 #include "platform/backends/vision/page_database.hpp"
 #include "platform/backends/vision/page_finder.hpp"
@@ -291,4 +294,52 @@ TEST(TrackingReport, ShortSeededRunOverTheBundledBook) {
   // A page that slides out can still verify in the picture it leaves in and
   // the next, so the count may run two past the setting, never more.
   for (int lost : r.framesUntilLost) EXPECT_LE(lost, settings.tracker.lostAfter + 2);
+}
+
+// The candidate step's tree: looking at every leaf it finds exactly the
+// nearest rows a full comparison finds; looking at a few it still finds a
+// stored descriptor itself, and a lightly changed copy of it, first.
+TEST(DescriptorTree, FindsTheNearestRows) {
+  // Descriptors in clumps, as features of pictures are: 150 random ones, each
+  // with 20 relatives a few dozen bits away.
+  cv::RNG rng(3);
+  cv::Mat seeds(150, 32, CV_8U);
+  rng.fill(seeds, cv::RNG::UNIFORM, 0, 256);
+  cv::Mat rows(3000, 32, CV_8U);
+  for (int r = 0; r < rows.rows; ++r) {
+    seeds.row(r % seeds.rows).copyTo(rows.row(r));
+    for (int flip = 0; flip < 24; ++flip) rows.at<std::uint8_t>(r, rng.uniform(0, 32)) ^= std::uint8_t(1u << rng.uniform(0, 8));
+  }
+  vision::DescriptorTree tree;
+  tree.build(rows);
+  std::vector<std::pair<int, int>> scratch;
+  const auto bits = [&](const std::uint8_t* p) {
+    vision::DescriptorTree::Bits b;
+    std::memcpy(b.data(), p, 32);
+    return b;
+  };
+  for (int q = 0; q < 40; ++q) {
+    cv::Mat query(1, 32, CV_8U);
+    rng.fill(query, cv::RNG::UNIFORM, 0, 256);
+    std::vector<int> all;
+    for (int r = 0; r < rows.rows; ++r) all.push_back(vision::DescriptorTree::distance(bits(query.ptr()), bits(rows.ptr(r))));
+    std::vector<int> sorted = all;
+    std::sort(sorted.begin(), sorted.end());
+    const auto n = tree.nearest(query.ptr(), 4, rows.rows, scratch);
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_GE(n.rows[std::size_t(i)], 0);
+      EXPECT_EQ(n.distances[std::size_t(i)], sorted[std::size_t(i)]) << "query " << q << ", place " << i;
+      EXPECT_EQ(all[std::size_t(n.rows[std::size_t(i)])], n.distances[std::size_t(i)]);
+    }
+  }
+  for (int r = 0; r < rows.rows; r += 97) {
+    cv::Mat copy = rows.row(r).clone();
+    copy.at<std::uint8_t>(0, 5) ^= 0x11;  // two bits off
+    const auto same = tree.nearest(rows.ptr(r), 2, 96, scratch);
+    const auto near = tree.nearest(copy.ptr(), 2, 96, scratch);
+    EXPECT_EQ(same.rows[0], r);
+    EXPECT_EQ(same.distances[0], 0);
+    EXPECT_EQ(near.rows[0], r);
+    EXPECT_EQ(near.distances[0], 2);
+  }
 }

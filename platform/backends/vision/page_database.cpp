@@ -21,7 +21,7 @@ namespace platform::vision {
 namespace fs = std::filesystem;
 
 namespace {
-constexpr int kIndexChecks = 48;  // leaves a query looks at
+constexpr int kIndexChecks = 96;  // page features a query is compared with
 }
 
 cv::Point2d PageFeatures::toPage(cv::Point2f p) const {
@@ -39,7 +39,7 @@ cv::Ptr<cv::ORB> makeOrb(int features) {
 }
 
 cv::Ptr<cv::ORB> makePictureOrb(int features) {
-  return cv::ORB::create(features, 1.2f, 4, 19, 0, 2, cv::ORB::HARRIS_SCORE, 19, 12);
+  return cv::ORB::create(features, 1.2f, 6, 19, 0, 2, cv::ORB::HARRIS_SCORE, 19, 12);
 }
 
 PageFeatures computePageFeatures(std::string name, const cv::Mat& image, double width) {
@@ -311,31 +311,22 @@ void PageDatabase::buildIndex() {
   if (rows.empty()) return;
   cv::vconcat(rows, all_);
   // A tree of clusters of the binary descriptors (a vocabulary tree): a
-  // query descends it and compares itself with a bounded number of leaves,
-  // not with every page. The random centres come from a fixed seed.
-  cvflann::seed_random(0x5eed);
-  index_ = std::make_unique<cv::flann::Index>(
-      all_, cv::flann::HierarchicalClusteringIndexParams(16, cvflann::FLANN_CENTERS_RANDOM, 1, 64),
-      cvflann::FLANN_DIST_HAMMING);
+  // query descends it and compares itself with a bounded number of page
+  // features, not with every page. The centres come from a fixed seed.
+  index_.build(all_);
 }
 
 void PageDatabase::match(const cv::Mat& descriptors, std::vector<int>& votes, std::vector<Match>& matches) const {
   votes.assign(pages_.size(), 0);
   matches.assign(std::size_t(descriptors.rows), Match{});
-  if (!index_ || descriptors.empty()) return;
-  index_->knnSearch(descriptors, indices_, distances_, 2, cv::flann::SearchParams(kIndexChecks));
-  const auto distance = [&](int r, int c) {
-    return distances_.type() == CV_32F ? distances_.at<float>(r, c) : float(distances_.at<int>(r, c));
-  };
-  for (int r = 0; r < indices_.rows; ++r) {
-    const int i1 = indices_.at<int>(r, 0), i2 = indices_.at<int>(r, 1);
-    if (i1 < 0 || i1 >= int(pageOf_.size())) continue;
-    const float d1 = distance(r, 0);
-    if (d1 > 64) continue;
+  if (index_.empty() || descriptors.empty()) return;
+  for (int r = 0; r < descriptors.rows; ++r) {
+    const DescriptorTree::Nearest n = index_.nearest(descriptors.ptr(r), 2, kIndexChecks, scratch_);
+    const int i1 = n.rows[0], i2 = n.rows[1];
+    if (i1 < 0 || n.distances[0] > 64) continue;
     // Clear: the second nearest is on the same page or much farther.
-    const bool clear =
-        i2 < 0 || i2 >= int(pageOf_.size()) || pageOf_[std::size_t(i2)] == pageOf_[std::size_t(i1)] ||
-        d1 < 0.8f * distance(r, 1);
+    const bool clear = i2 < 0 || pageOf_[std::size_t(i2)] == pageOf_[std::size_t(i1)] ||
+                       float(n.distances[0]) < 0.8f * float(n.distances[1]);
     if (!clear) continue;
     ++votes[std::size_t(pageOf_[std::size_t(i1)])];
     matches[std::size_t(r)] = {pageOf_[std::size_t(i1)], rowOf_[std::size_t(i1)]};
@@ -344,21 +335,21 @@ void PageDatabase::match(const cv::Mat& descriptors, std::vector<int>& votes, st
 
 std::pair<int, int> PageDatabase::closestOther(int page) const {
   const PageFeatures& p = pages_[std::size_t(page)];
-  if (!index_ || p.descriptors.empty() || pages_.size() < 2) return {-1, 0};
-  cv::Mat indices, distances;
-  index_->knnSearch(p.descriptors, indices, distances, 4, cv::flann::SearchParams(kIndexChecks));
+  if (index_.empty() || p.descriptors.empty() || pages_.size() < 2) return {-1, 0};
   std::map<int, std::pair<std::vector<cv::Point2f>, std::vector<cv::Point2f>>> pairs;
-  for (int r = 0; r < indices.rows; ++r)
-    for (int c = 0; c < indices.cols; ++c) {
-      const int i = indices.at<int>(r, c);
-      if (i < 0 || i >= int(pageOf_.size()) || pageOf_[std::size_t(i)] == page) continue;
-      const float d = distances.type() == CV_32F ? distances.at<float>(r, c) : float(distances.at<int>(r, c));
-      if (d > 50) break;
+  for (int r = 0; r < p.descriptors.rows; ++r) {
+    const DescriptorTree::Nearest n =
+        index_.nearest(p.descriptors.ptr(r), DescriptorTree::Nearest::kMost, kIndexChecks, scratch_);
+    for (int c = 0; c < DescriptorTree::Nearest::kMost; ++c) {
+      const int i = n.rows[std::size_t(c)];
+      if (i < 0 || n.distances[std::size_t(c)] > 50) break;
+      if (pageOf_[std::size_t(i)] == page) continue;
       auto& [from, to] = pairs[pageOf_[std::size_t(i)]];
       from.push_back(p.points[std::size_t(r)]);
       to.push_back(pages_[std::size_t(pageOf_[std::size_t(i)])].points[std::size_t(rowOf_[std::size_t(i)])]);
       break;
     }
+  }
   std::pair<int, int> best{-1, 0};
   for (const auto& [other, match] : pairs) {
     if (match.first.size() < 8) {

@@ -6,10 +6,11 @@
 #include <memory>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
-#include <opencv2/flann.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/backends/vision/descriptor_tree.hpp"
 
 namespace platform {
 class Content;
@@ -96,8 +97,8 @@ class PageDatabase {
   cv::Mat all_;               // every page's descriptors, stacked
   std::vector<int> pageOf_;   // page of each row of all_
   std::vector<int> rowOf_;    // its key point on that page
-  std::unique_ptr<cv::flann::Index> index_;
-  mutable cv::Mat indices_, distances_;  // reused between calls
+  DescriptorTree index_;
+  mutable std::vector<std::pair<int, int>> scratch_;  // reused between calls
 };
 
 // The pages of book `book` of a content folder, under pages/<book>/<page>.png.

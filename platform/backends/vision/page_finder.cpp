@@ -64,8 +64,13 @@ void PageFinder::process(const cv::Mat& picture) {
   else if (picture.channels() == 4) cv::cvtColor(picture, gray_, cv::COLOR_BGRA2GRAY);
   else picture.copyTo(gray_);
   if (!previous_.empty() && previous_.front().size() != gray_.size()) reset();
-  cv::buildOpticalFlowPyramid(gray_, pyramid_, kFlowWindow, kFlowLevels, true, cv::BORDER_REFLECT_101,
-                              cv::BORDER_CONSTANT, false);
+  // The flow pyramid is only needed while pages are followed.
+  const auto buildPyramid = [&] {
+    cv::buildOpticalFlowPyramid(gray_, pyramid_, kFlowWindow, kFlowLevels, true, cv::BORDER_REFLECT_101,
+                                cv::BORDER_CONSTANT, false);
+  };
+  const bool following = !tracks_.empty() && !previous_.empty();
+  if (following) buildPyramid();
 
   bool needCheck = false;
   for (PageTrack& t : tracks_) {
@@ -125,6 +130,11 @@ void PageFinder::process(const cv::Mat& picture) {
   }
   for (PageTrack& t : tracks_)
     if (t.fresh) measurePose(t);
+  if (tracks_.empty()) {
+    previous_.clear();
+    return;
+  }
+  if (!following) buildPyramid();
   std::swap(previous_, pyramid_);
 }
 
