@@ -74,6 +74,10 @@ void detect(benchmark::State& state) {
 }
 BENCHMARK(detect)->Arg(59)->Arg(1000)->Unit(benchmark::kMillisecond);
 
+// Pages on a grid, drifting a little: 30 pictures there and 30 back. One
+// page fills a third of a 640x480 picture; 5 share it on a 3x2 grid; 20 lie
+// on a 5x4 grid of a 1280x960 picture, each about 165x220 pixels, so that
+// all of them are found and followed (the counter says how many were).
 void follow(benchmark::State& state) {
   const int n = int(state.range(0));
   const Book& b = book(59);
@@ -81,8 +85,7 @@ void follow(benchmark::State& state) {
   const cv::Size size = n > 5 ? cv::Size(1280, 960) : cv::Size(640, 480);
   const auto k = vision::Intrinsics::fromFieldOfView(size, 60);
   vision::SyntheticCamera camera(b.art, k, {}, 5);
-  // Pages on a grid, drifting a little: 30 pictures there and 30 back.
-  const int cols = n == 1 ? 1 : n <= 5 ? 3 : 5, rows = (n + cols - 1) / cols;
+  const int cols = n == 1 ? 1 : n <= 6 ? 3 : 5, rows = (n + cols - 1) / cols;
   std::vector<vision::CameraFrame> frames(60);
   for (int f = 0; f < 60; ++f) {
     const double t = (f < 30 ? f : 59 - f) / 29.0;
@@ -90,19 +93,18 @@ void follow(benchmark::State& state) {
     std::vector<vision::Placement> where;
     for (int i = 0; i < n; ++i) {
       vision::Placement p;
-      p.coverage = 0.6 / (cols * rows);
-      p.x = cols == 1 ? 0 : -0.85 + 1.7 * (i % cols) / (cols - 1) + 0.05 * t;
-      p.y = rows == 1 ? 0 : -0.85 + 1.7 * (i / cols) / (rows - 1);
+      p.coverage = n == 1 ? 0.33 : 0.6 / (cols * rows);
+      p.x = cols == 1 ? 0 : -0.92 + 1.84 * (i % cols) / (cols - 1) + 0.03 * t;
+      p.y = rows == 1 ? 0 : -0.92 + 1.84 * (i / cols) / (rows - 1);
       p.turn = 5 * t;
       p.noise = 1;
-      pages.push_back(i);
+      pages.push_back(i * 2);
       where.push_back(p);
     }
     camera.render(pages, where, std::uint64_t(f), frames[std::size_t(f)]);
   }
-  vision::TrackerSettings settings;
-  vision::PageFinder finder(db, k, settings);
-  for (int f = 0; f < 60; ++f) finder.process(frames[std::size_t(f)].image);
+  vision::PageFinder finder(db, k);
+  for (int f = 0; f < 120; ++f) finder.process(frames[std::size_t(f % 60)].image);
   std::size_t i = 0, tracked = 0;
   for (auto _ : state) {
     finder.process(frames[i++ % frames.size()].image);

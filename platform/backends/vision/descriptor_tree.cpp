@@ -6,7 +6,7 @@
 
 // Building and searching are mostly popcounts: on x86 these two have a copy
 // for processors with the popcount instruction, picked when the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__SANITIZE_ADDRESS__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
 #define ARBOOK_POPCOUNT_CLONES __attribute__((target_clones("popcnt", "default")))
 #else
 #define ARBOOK_POPCOUNT_CLONES

@@ -1,6 +1,7 @@
 #include "platform/backends/vision/page_finder.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
@@ -12,6 +13,29 @@ namespace {
 
 const cv::Size kFlowWindow(21, 21);
 constexpr int kFlowLevels = 3;
+constexpr int kFollowPoints = 64;  // points a page is followed by, spread over it
+
+// At most kFollowPoints of a checked page's points, taken in turn from the
+// cells of a 4x4 grid over the page, so they stay spread: optical flow costs
+// per point, and a homography needs few.
+void thin(const PageFeatures& page, PageTrack& t) {
+  if (t.points.size() <= std::size_t(kFollowPoints)) return;
+  std::array<std::vector<std::size_t>, 16> cells;
+  for (std::size_t i = 0; i < t.pagePoints.size(); ++i) {
+    const int cx = std::clamp(int(4 * t.pagePoints[i].x / std::max(1, page.imageSize.width)), 0, 3);
+    const int cy = std::clamp(int(4 * t.pagePoints[i].y / std::max(1, page.imageSize.height)), 0, 3);
+    cells[std::size_t(cy * 4 + cx)].push_back(i);
+  }
+  std::vector<cv::Point2f> pagePoints, points;
+  for (std::size_t round = 0; int(points.size()) < kFollowPoints; ++round)
+    for (const auto& cell : cells)
+      if (round < cell.size() && int(points.size()) < kFollowPoints) {
+        pagePoints.push_back(t.pagePoints[cell[round]]);
+        points.push_back(t.points[cell[round]]);
+      }
+  t.pagePoints = std::move(pagePoints);
+  t.points = std::move(points);
+}
 
 // A page's outline that a real page could make: convex, not tiny, no side
 // squashed to nothing.
@@ -64,6 +88,9 @@ void PageFinder::process(const cv::Mat& picture) {
   else if (picture.channels() == 4) cv::cvtColor(picture, gray_, cv::COLOR_BGRA2GRAY);
   else picture.copyTo(gray_);
   if (!previous_.empty() && previous_.front().size() != gray_.size()) reset();
+  // frameFeatures is per 640x480: a larger picture gets more.
+  const int features = int(std::lround(settings_.frameFeatures * std::max(1.0, gray_.size().area() / (640.0 * 480.0))));
+  if (orb_->getMaxFeatures() != features) orb_->setMaxFeatures(features);
   // The flow pyramid is only needed while pages are followed.
   const auto buildPyramid = [&] {
     cv::buildOpticalFlowPyramid(gray_, pyramid_, kFlowWindow, kFlowLevels, true, cv::BORDER_REFLECT_101,
@@ -78,25 +105,32 @@ void PageFinder::process(const cv::Mat& picture) {
     t.fresh = false;
     ++t.sinceCheck;
     if (!previous_.empty()) follow(t);
-    needCheck = needCheck || !t.fresh || t.failing > 0;
+    needCheck = needCheck || !t.fresh;
   }
-  // Searches and regular checks share one set of features, every few pictures;
-  // a page whose flow failed is checked at once.
-  const bool search = tracks_.empty() || count_ % std::uint64_t(std::max(1, settings_.searchEvery)) == 0;
-  if (search || needCheck) {
-    findFeatures();
-    for (PageTrack& t : tracks_) {
-      const bool due = !t.fresh || t.failing > 0 || t.sinceCheck >= settings_.recheckEvery ||
-                       t.points.size() * 2 < std::size_t(t.checkedPoints);
-      if (!due) continue;
-      PageTrack checked;
-      if (verify(t.page, checked)) {
-        checked.page = t.page;
-        t = std::move(checked);
-        t.fresh = true;
-      } else {
-        ++t.failing;
-      }
+  // Searches and regular checks share one set of features, every few
+  // pictures; a page whose flow failed is checked at once. A page that
+  // failed a check and is not checked again in this picture has not
+  // verified in it either.
+  // With every place taken only the regular checks need features.
+  const bool full = int(tracks_.size()) >= settings_.maxPages;
+  const int every = std::max(1, full ? settings_.recheckEvery : settings_.searchEvery);
+  const bool search = tracks_.empty() || count_ % std::uint64_t(every) == 0;
+  if (search || needCheck) findFeatures();
+  for (PageTrack& t : tracks_) {
+    const bool due = (search || needCheck) &&
+                     (!t.fresh || t.failing > 0 || t.sinceCheck >= settings_.recheckEvery ||
+                      t.points.size() * 2 < std::size_t(t.checkedPoints));
+    if (!due) {
+      if (t.failing > 0) ++t.failing;
+      continue;
+    }
+    PageTrack checked;
+    if (verify(t.page, checked)) {
+      checked.page = t.page;
+      t = std::move(checked);
+      t.fresh = true;
+    } else {
+      ++t.failing;
     }
   }
   for (auto it = tracks_.begin(); it != tracks_.end();) {
@@ -171,6 +205,7 @@ bool PageFinder::verify(int page, PageTrack& track) {
       track.points.push_back(to_[i]);
     }
   refine(pf, track);
+  thin(pf, track);
   track.checkedPoints = int(track.points.size());
   track.sinceCheck = 0;
   track.failing = 0;

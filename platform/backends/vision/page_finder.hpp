@@ -18,7 +18,8 @@ struct TrackerSettings {
   int maxPages = 20;         // pages followed at once
   int recheckEvery = 10;     // pictures between checks of a followed page against its features
   int searchEvery = 3;       // while pages are followed, look for new ones every this many pictures
-  int frameFeatures = 1000;  // ORB features per picture
+                             // (every recheckEvery once maxPages are followed)
+  int frameFeatures = 1000;  // ORB features per 640x480 picture, more in proportion for a larger one
   int minInliers = 15;       // homography inliers before a page counts as found
   int maxCandidates = 4;     // pages checked per search
 };
