@@ -99,6 +99,45 @@ TEST_F(SmallBook, SyntheticCameraRunsTheBookAsAScriptWould) {
   EXPECT_NE(r.out.find("done: 52 frames"), std::string::npos) << r.out;
 }
 
+// Detection on a worker: with next-frame the same events come exactly one
+// frame later than in the frame; in the background (the frames never wait)
+// the same events come, in the same order, at some later frame.
+TEST_F(SmallBook, DetectionOnAWorkerGivesTheSameEventsLater) {
+  const auto motion = dir.write("tour.motion", kMotion);
+  const auto events = [&](const std::string& mode) {
+    const fs::path trace = dir.path() / ("trace-" + mode + ".jsonl");
+    const CliRun r = runArbook({"run", "--content", dir.path().string(), "--synthetic", motion.string(), "--trace",
+                                trace.string(), "--quiet", "--detection", mode});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::pair<long, std::string>> out;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+      const auto j = nlohmann::json::parse(line);
+      if (j["type"] == "page")
+        out.emplace_back(j["frame"].get<long>(), j["event"].get<std::string>() + " " + j["page"].get<std::string>());
+    }
+    return out;
+  };
+  const auto inFrame = events("in-frame"), nextFrame = events("next-frame"), background = events("background");
+  ASSERT_EQ(inFrame.size(), 4u);
+  ASSERT_EQ(nextFrame.size(), inFrame.size());
+  for (std::size_t i = 0; i < inFrame.size(); ++i) {
+    EXPECT_EQ(nextFrame[i].second, inFrame[i].second);
+    EXPECT_EQ(nextFrame[i].first, inFrame[i].first + 1) << inFrame[i].second;
+  }
+  // Headless frames take no time, so the background worker sees few of the
+  // pictures: whatever it reports keeps the order, and each page is found
+  // before it is lost.
+  std::vector<std::string> order;
+  for (const auto& [frame, event] : background) order.push_back(event);
+  const std::vector<std::string> all{"found owl", "lost owl", "found hen", "lost hen"};
+  EXPECT_TRUE(std::includes(all.begin(), all.end(), order.begin(), order.end(),
+                            [&](const std::string& a, const std::string& b) {
+                              return std::find(all.begin(), all.end(), a) < std::find(all.begin(), all.end(), b);
+                            }))
+      << ::testing::PrintToString(order);
+}
+
 TEST_F(SmallBook, VideoOfTheSyntheticCameraRunsTheBook) {
   std::uint64_t seed = 1;
   const auto motion = dir.write("tour.motion", kMotion);

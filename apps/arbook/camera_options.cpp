@@ -46,6 +46,11 @@ void addCameraOptions(CLI::App& command, CameraOptions& o) {
       ->check(CLI::Range(10.0, 150.0));
   command.add_option("--lost-after", o.lostAfter, "Pictures a page may fail to verify before it is lost")
       ->check(CLI::Range(1, 1000));
+  command.add_option("--detection", o.detection,
+                     "Where pages are looked for: in-frame, next-frame (a worker; results in the next frame) or "
+                     "background (a worker the frames never wait for); by default background for a live camera "
+                     "and in a window, next-frame otherwise")
+      ->check(CLI::IsMember({"in-frame", "next-frame", "background"}));
 }
 
 std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o, platform::Engine& engine) {
@@ -83,7 +88,11 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
   }
   vision::TrackerSettings settings;
   settings.lostAfter = o.lostAfter;
-  auto tracker = std::make_unique<vision::CameraTracker>(std::move(source), settings);
+  const std::string& mode = !o.detection.empty() ? o.detection : o.camera >= 0 || o.realTime ? "background" : "next-frame";
+  const vision::Detection detection = mode == "in-frame"     ? vision::Detection::InFrame
+                                      : mode == "background" ? vision::Detection::Background
+                                                             : vision::Detection::NextFrame;
+  auto tracker = std::make_unique<vision::CameraTracker>(std::move(source), settings, detection);
   tracker->attach(engine);
   return tracker;
 }

@@ -28,6 +28,8 @@ struct CameraOptions {
   std::string calibration;  // --calibration FILE
   double fov = 60.0;        // --fov DEG, without a calibration file
   int lostAfter = platform::vision::TrackerSettings{}.lostAfter;  // --lost-after N
+  std::string detection;    // --detection in-frame|next-frame|background; empty: by source
+  bool realTime = false;    // frames follow the wall clock (a window): detection in the background by default
   const CLI::Option* synthetic = nullptr;
 
   bool any() const;
@@ -36,7 +38,7 @@ struct CameraOptions {
 
 // Adds --camera N | --video FILE | --images DIR | --synthetic [MOTION]
 // (one at most), --seed, --picture-size, --calibration FILE, --fov DEG and
-// --lost-after N to `command`.
+// --lost-after N and --detection MODE to `command`.
 void addCameraOptions(CLI::App& command, CameraOptions& options);
 
 // Opens the chosen source and builds the tracker for the engine's running

@@ -194,6 +194,7 @@ Command addPlayCommand(CLI::App& app) {
                                                         "default: the wall clock");
   return {play, [opt, fps](std::ostream& out, std::ostream& err) {
             opt->fixedSteps = fps->count() > 0;
+            opt->camera.realTime = !opt->fixedSteps;  // a window on the wall clock never waits for detection
             return playInWindow(*opt, out, err);
           }};
 }

@@ -25,9 +25,70 @@ void toEnginePose(const cv::Matx33d& r, const cv::Vec3d& t, Vec3& position, Quat
   position = Vec3(float(t[0]), float(-t[1]), float(t[2]));
 }
 
-CameraTracker::CameraTracker(std::unique_ptr<CameraSource> source, TrackerSettings settings)
-    : source_(std::move(source)), settings_(settings) {
+CameraTracker::CameraTracker(std::unique_ptr<CameraSource> source, TrackerSettings settings, Detection detection)
+    : source_(std::move(source)), settings_(settings), detection_(detection) {
   quietOpenCv();
+  for (auto* v : {&seen_, &doneSeen_}) v->reserve(std::size_t(std::max(1, settings_.maxPages)));
+  for (auto* v : {&lost_, &doneLost_}) v->reserve(std::size_t(std::max(1, settings_.maxPages)));
+  if (detection_ != Detection::InFrame) worker_ = std::thread([this] { work(); });
+}
+
+CameraTracker::~CameraTracker() {
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_one();
+  worker_.join();
+}
+
+void CameraTracker::work() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [this] { return stop_ || (busy_ && !ready_); });
+    if (stop_) return;
+    lock.unlock();
+    finder_->process(job_);
+    lock.lock();
+    takeResults(doneSeen_, doneLost_);
+    ready_ = true;
+    done_.notify_one();
+  }
+}
+
+void CameraTracker::settle() {
+  if (detection_ == Detection::InFrame) return;
+  std::unique_lock lock(mutex_);
+  done_.wait(lock, [this] { return !busy_ || ready_; });
+  busy_ = ready_ = false;
+}
+
+void CameraTracker::takeResults(std::vector<Seen>& seen, std::vector<int>& lost) const {
+  seen.clear();
+  for (int p : finder_->lost()) lost.push_back(p);
+  for (const PageTrack& t : finder_->tracks())
+    seen.push_back({t.page, t.foundNow, t.fresh, t.quality, t.corners, t.rotation, t.translation});
+}
+
+void CameraTracker::apply() {
+  for (int p : lost_)
+    if (anchors_[std::size_t(p)].object.get()) anchors_[std::size_t(p)].anchor->setTracked(false);
+  lost_.clear();
+  for (const Seen& t : seen_) {
+    const Anchor& a = anchors_[std::size_t(t.page)];
+    if (!t.fresh || !a.object.get()) continue;
+    Vec3 position;
+    Quat rotation;
+    toEnginePose(t.rotation, t.translation, position, rotation);
+    a.anchor->writeRawPose(position, rotation);
+  }
+  for (Seen& t : seen_) {
+    const Anchor& a = anchors_[std::size_t(t.page)];
+    if (t.foundNow && a.object.get()) a.anchor->setTracked(true);
+    // Applied once: a later frame without new results only keeps the outlines.
+    t.foundNow = t.fresh = false;
+  }
 }
 
 bool CameraTracker::anchorsGone() const {
@@ -58,11 +119,15 @@ std::vector<PageImage> scenePages(Engine& engine) {
 }
 
 void CameraTracker::attach(Engine& engine) {
+  settle();
   attached_ = true;
   scene_ = engine.sceneName();
   anchors_.clear();
   names_.clear();
   finder_.reset();
+  seen_.clear();
+  lost_.clear();
+  doneLost_.clear();
   const std::vector<PageImage> images = scenePages(engine);
   for (const auto& image : images) {
     PageAnchor* a = findPageAnchor(engine, image.name);
@@ -90,6 +155,20 @@ void CameraTracker::update(Engine& engine) {
       finder_.reset();
     }
   }
+  // The worker's results, of the picture it was given in an earlier frame.
+  bool idle = true;
+  if (detection_ != Detection::InFrame && finder_) {
+    std::unique_lock lock(mutex_);
+    if (detection_ == Detection::NextFrame) done_.wait(lock, [this] { return !busy_ || ready_; });
+    if (busy_ && ready_) {
+      busy_ = ready_ = false;
+      seen_ = doneSeen_;
+      lost_.insert(lost_.end(), doneLost_.begin(), doneLost_.end());
+      doneLost_.clear();
+      apply();
+    }
+    idle = !busy_;
+  }
   if (ended_) return;
   if (!havePending_ && !source_->read(pending_)) {
     ended_ = true;
@@ -97,22 +176,19 @@ void CameraTracker::update(Engine& engine) {
   }
   std::swap(frame_, pending_);
   havePending_ = false;
-  if (finder_) {
+  if (finder_ && detection_ == Detection::InFrame) {
     finder_->process(frame_.image);
-    for (int p : finder_->lost())
-      if (anchors_[std::size_t(p)].object.get()) anchors_[std::size_t(p)].anchor->setTracked(false);
-    for (const PageTrack& t : finder_->tracks()) {
-      const Anchor& a = anchors_[std::size_t(t.page)];
-      if (!t.fresh || !a.object.get()) continue;
-      Vec3 position;
-      Quat rotation;
-      toEnginePose(t.rotation, t.translation, position, rotation);
-      a.anchor->writeRawPose(position, rotation);
+    takeResults(seen_, lost_);
+    apply();
+  } else if (finder_ && idle) {
+    // The worker gets its own copy: frame_ moves on while it works.
+    {
+      std::lock_guard lock(mutex_);
+      frame_.image.copyTo(job_);
+      busy_ = true;
+      ready_ = false;
     }
-    for (const PageTrack& t : finder_->tracks()) {
-      const Anchor& a = anchors_[std::size_t(t.page)];
-      if (t.foundNow && a.object.get()) a.anchor->setTracked(true);
-    }
+    wake_.notify_one();
   }
   // The next picture is read now, so that the end of a video is known
   // before the next frame starts.
@@ -123,13 +199,13 @@ void CameraTracker::update(Engine& engine) {
 std::vector<PageStatus> CameraTracker::status() const {
   std::vector<PageStatus> out;
   for (const auto& name : names_) out.push_back({name});
-  if (finder_)
-    for (const PageTrack& t : finder_->tracks()) {
-      PageStatus& s = out[std::size_t(t.page)];
-      s.tracked = true;
-      s.quality = t.quality;
-      s.corners = t.corners;
-    }
+  // seen_ belongs to the frame thread between results, so this needs no lock.
+  for (const Seen& t : seen_) {
+    PageStatus& s = out[std::size_t(t.page)];
+    s.tracked = true;
+    s.quality = t.quality;
+    s.corners = t.corners;
+  }
   return out;
 }
 

@@ -4,9 +4,12 @@
 // a picture, finds and follows the pages in it, writes their poses into the
 // anchors and raises found and lost.
 #include <array>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/backends/vision/camera_source.hpp"
@@ -35,9 +38,21 @@ void toEnginePose(const cv::Matx33d& rotation, const cv::Vec3d& translation, Vec
 // page name would lead out of the content folder or there is no content.
 std::vector<PageImage> scenePages(Engine& engine);
 
+// Where detection runs (see docs/tracking.md, "When results apply").
+enum class Detection {
+  InFrame,    // in the tracker phase of the frame that reads the picture
+  NextFrame,  // on a worker thread; the results apply in the next frame's tracker phase, which waits for them
+  Background, // on a worker thread; the results apply in the first frame after it is done, which never waits;
+              // pictures read while it works are shown but not looked at
+};
+
 class CameraTracker : public PageTracker {
  public:
-  CameraTracker(std::unique_ptr<CameraSource> source, TrackerSettings settings = {});
+  CameraTracker(std::unique_ptr<CameraSource> source, TrackerSettings settings = {},
+                Detection detection = Detection::InFrame);
+  ~CameraTracker() override;
+  CameraTracker(const CameraTracker&) = delete;
+  CameraTracker& operator=(const CameraTracker&) = delete;
 
   // Finds the scene's anchors and loads its pages now; throws
   // std::runtime_error naming the page and file when a page cannot load.
@@ -51,14 +66,31 @@ class CameraTracker : public PageTracker {
   CameraSource& source() { return *source_; }
   // The source has no further picture (a video's end).
   bool ended() const { return ended_; }
-  const PageFinder* finder() const { return finder_.get(); }
+  // Only while detection runs in the frame.
+  const PageFinder* finder() const { return detection_ == Detection::InFrame ? finder_.get() : nullptr; }
+  Detection detection() const { return detection_; }
 
  private:
   struct Anchor {
     ObjectRef object;
     PageAnchor* anchor;
   };
+  // What the engine needs of a followed page, without its points: copied
+  // from the worker without allocating.
+  struct Seen {
+    int page = -1;
+    bool foundNow = false, fresh = false;
+    float quality = 0.0f;
+    std::array<cv::Point2f, 4> corners{};
+    cv::Matx33d rotation;
+    cv::Vec3d translation;
+  };
   bool anchorsGone() const;
+  // The finder's tracks and lost pages (lost pages add up until applied).
+  void takeResults(std::vector<Seen>& seen, std::vector<int>& lost) const;
+  void apply();                    // seen_ and lost_ into the anchors
+  void settle();                   // waits for the worker's picture, dropping its results
+  void work();                     // the worker thread
 
   std::unique_ptr<CameraSource> source_;
   TrackerSettings settings_;
@@ -71,6 +103,17 @@ class CameraTracker : public PageTracker {
   std::vector<std::string> names_;    // page names, same order
   std::map<std::string, std::shared_ptr<const PageDatabase>> books_;
   std::unique_ptr<PageFinder> finder_;
+  std::vector<Seen> seen_;
+  std::vector<int> lost_;
+  // The worker (NextFrame and Background): it owns finder_ while busy_.
+  Detection detection_;
+  std::thread worker_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  cv::Mat job_;
+  std::vector<Seen> doneSeen_;  // the worker's results, handed over under mutex_
+  std::vector<int> doneLost_;
+  bool busy_ = false, ready_ = false, stop_ = false;
 };
 
 }  // namespace platform::vision
