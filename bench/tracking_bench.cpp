@@ -103,7 +103,10 @@ void follow(benchmark::State& state) {
     }
     camera.render(pages, where, std::uint64_t(f), frames[std::size_t(f)]);
   }
-  vision::PageFinder finder(db, k);
+  // Twenty small pages need more features than the picture's size alone gives.
+  vision::TrackerSettings settings;
+  if (n > 5) settings.frameFeatures = 1500;
+  vision::PageFinder finder(db, k, settings);
   for (int f = 0; f < 120; ++f) finder.process(frames[std::size_t(f % 60)].image);
   std::size_t i = 0, tracked = 0;
   for (auto _ : state) {
