@@ -1,5 +1,6 @@
 // CPU time to build and submit one window frame of Leafwise with 20 pages
-// found and their models shown, at 1280x720: the scene walk, the draw calls,
+// found and their models shown, at 1280x720, with and without a camera
+// picture behind: the scene walk, the picture upload, the draw calls,
 // the UI layout and its ImGui lists. The GPU's own time is left out (the
 // frame is finished outside the timing). Also counts the allocations made
 // while drawing, which should be none once the first frames have run.
@@ -39,7 +40,10 @@ namespace {
 
 namespace win = platform::window;
 
-void LeafwiseFrameWith20Pages(benchmark::State& state) {
+// Leafwise at 1280x720 with 20 animal pages found and their models shown;
+// with `picture`, a new 640x480 camera picture comes every frame and is
+// drawn behind the scene, as with a webcam.
+void frame(benchmark::State& state, bool picture) {
   arbook::registerAllClasses();
   platform::Engine engine;
   engine.setContent(std::make_shared<const platform::Content>(platform::Content::load(ARBOOK_SOURCE_DIR "/content")));
@@ -50,6 +54,13 @@ void LeafwiseFrameWith20Pages(benchmark::State& state) {
   win::Window window(o);
   win::Frontend frontend(engine, window, ARBOOK_SOURCE_DIR "/content");
   frontend.prepare();
+  platform::vision::CameraFrame camera;
+  const auto intrinsics = platform::vision::Intrinsics::fromFieldOfView(cv::Size(640, 480), 50.0);
+  if (picture) {
+    camera.image = cv::Mat(480, 640, CV_8UC3);
+    cv::randu(camera.image, cv::Scalar::all(0), cv::Scalar::all(255));
+    frontend.setCamera(&camera, &intrinsics);
+  }
 
   // 20 animal pages in a grid in front of the camera, each found. The
   // switchboards show one page's model at a time, so the other models are
@@ -72,10 +83,15 @@ void LeafwiseFrameWith20Pages(benchmark::State& state) {
     engine.step();
   }
   for (platform::PageAnchor* a : anchors) a->object().children()[0]->setActive(true);
-  for (int i = 0; i < 3; ++i) frontend.draw();  // warm up: buffers grow to their size
+  for (int i = 0; i < 3; ++i) {  // warm up: buffers grow to their size
+    ++camera.index;
+    frontend.draw();
+  }
 
+  // The frame is finished (the rasteriser's threads done) outside the timing.
   const long before = allocations.load();
   for (auto _ : state) {
+    ++camera.index;  // a new picture to upload
     frontend.draw();
     state.PauseTiming();
     glFinish();
@@ -85,7 +101,12 @@ void LeafwiseFrameWith20Pages(benchmark::State& state) {
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
   state.counters["draw_calls"] = static_cast<double>(frontend.renderer().drawCount());
 }
+
+void LeafwiseFrameWith20Pages(benchmark::State& state) { frame(state, false); }
 BENCHMARK(LeafwiseFrameWith20Pages)->Unit(benchmark::kMillisecond);
+
+void LeafwiseFrameWith20PagesAndCameraPicture(benchmark::State& state) { frame(state, true); }
+BENCHMARK(LeafwiseFrameWith20PagesAndCameraPicture)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
