@@ -6,8 +6,10 @@
 // while drawing, which should be none once the first frames have run.
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
+#include <imgui.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <iostream>
 #include <new>
@@ -55,7 +57,11 @@ void frame(benchmark::State& state, bool picture) {
   win::Frontend frontend(engine, window, ARBOOK_SOURCE_DIR "/content");
   frontend.prepare();
   platform::vision::CameraFrame camera;
-  const auto intrinsics = platform::vision::Intrinsics::fromFieldOfView(cv::Size(640, 480), 50.0);
+  // The picture covers the window (scaled by 2, its top and bottom cut
+  // off); its field of view makes the window's 60 degrees, as without one.
+  const double pictureFov = 2.0 * std::atan(480.0 / 360.0 * std::tan(30.0 * 3.14159265358979 / 180.0)) * 180.0 /
+                            3.14159265358979;
+  const auto intrinsics = platform::vision::Intrinsics::fromFieldOfView(cv::Size(640, 480), pictureFov);
   if (picture) {
     camera.image = cv::Mat(480, 640, CV_8UC3);
     cv::randu(camera.image, cv::Scalar::all(0), cv::Scalar::all(255));
@@ -100,6 +106,8 @@ void frame(benchmark::State& state, bool picture) {
   state.counters["allocations_per_frame"] =
       static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
   state.counters["draw_calls"] = static_cast<double>(frontend.renderer().drawCount());
+  state.counters["instances"] = static_cast<double>(frontend.renderer().instanceCount());
+  state.counters["ui_triangles"] = ImGui::GetDrawData()->TotalIdxCount / 3;
 }
 
 void LeafwiseFrameWith20Pages(benchmark::State& state) { frame(state, false); }

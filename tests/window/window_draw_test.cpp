@@ -2,6 +2,8 @@
 // clicks that change the picture. Runs on a virtual X display.
 #include <SDL.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "platform/components/ui.hpp"
 #include "platform/runtime/tracker.hpp"
 #include "tests/window/window_fixture.hpp"
@@ -42,6 +44,40 @@ TEST_F(PageDrawing, FoundPageShowsItsModelWhereThePageProjectsAndLostPageShowsNo
   frames(1);
   cv::Mat gone = picture();
   EXPECT_EQ(share(gone, around(cat, 40), backdrop), 1.0);
+}
+
+// The back faces of the shapes are left out: a shape wound the wrong way
+// shows its inside, lit from the far side, so its lower right outshines its
+// upper left by far (the light comes from above left of the camera; seen
+// from outside, the upper left is about as bright or brighter).
+TEST_F(PageDrawing, EveryShapeShowsItsOutsideLitFromTheUpperLeft) {
+  auto& anchor = *platform::findPageAnchor(engine, "cat");
+  tracker().pose(anchor, Vec3(0.0f, 0.0f, 0.45f), platform::Quat(1, 0, 0, 0));
+  tracker().found(anchor);
+  frames(2);
+  platform::SceneObject& cat = *engine.find("Pages/cat/Cat");
+  auto& view = *cat.getComponent<platform::MeshView>();
+  view.mesh.clear();
+  const platform::Vec3 turned(-25, 35, 0);  // the top and one side face the camera too
+  cat.setLocalRotation(platform::quatFromEuler(turned));
+  for (auto shape : {platform::MeshShape::Box, platform::MeshShape::Sphere, platform::MeshShape::Cylinder,
+                     platform::MeshShape::Cone}) {
+    view.shape = shape;
+    view.drawHandle = -1;
+    const cv::Mat p = picture();
+    cv::Mat gray, shown(p.size(), CV_8U);
+    cv::cvtColor(p, gray, cv::COLOR_BGR2GRAY);
+    // The shape's bounding box on the screen, then the mean brightness of
+    // its upper left and lower right quarters.
+    for (int y = 0; y < p.rows; ++y)
+      for (int x = 0; x < p.cols; ++x) shown.at<unsigned char>(y, x) = backdrop(p.at<cv::Vec3b>(y, x)) ? 0 : 255;
+    const cv::Rect box = cv::boundingRect(shown);
+    ASSERT_GT(box.area(), 400) << static_cast<int>(shape);
+    const cv::Rect upperLeft(box.x, box.y, box.width / 2, box.height / 2);
+    const cv::Rect lowerRight(box.x + box.width / 2, box.y + box.height / 2, box.width / 2, box.height / 2);
+    auto mean = [&](const cv::Rect& r) { return cv::mean(gray(r), shown(r))[0]; };
+    EXPECT_GT(mean(upperLeft), mean(lowerRight) - 10.0) << "shape " << static_cast<int>(shape);
+  }
 }
 
 TEST_F(PageDrawing, GltfModelIsDrawnInItsColour) {

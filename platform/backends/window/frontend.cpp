@@ -28,6 +28,20 @@ void centredText(ImDrawList* list, ImFont* font, float size, const glm::vec4& re
                 begin, end);
 }
 
+// Text wrapped to a rectangle's width and centred in it, shrunk until it
+// fits its height too.
+void cardText(ImDrawList* list, ImFont* font, float size, const glm::vec4& rect, ImU32 colour, const char* begin,
+              const char* end) {
+  const float wrap = rect.z * 0.9f;
+  ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, begin, end);
+  for (int i = 0; i < 6 && extent.y > rect.w * 0.9f; ++i) {
+    size *= 0.85f;
+    extent = font->CalcTextSizeA(size, FLT_MAX, wrap, begin, end);
+  }
+  list->AddText(font, size, ImVec2(rect.x + 0.5f * (rect.z - extent.x), rect.y + 0.5f * (rect.w - extent.y)), colour,
+                begin, end, wrap);
+}
+
 }  // namespace
 
 Frontend::Frontend(Engine& engine, Window& window, std::filesystem::path contentFolder)
@@ -92,16 +106,16 @@ void Frontend::draw() {
     camera->screenHeight = static_cast<float>(size.y);
     camera->verticalFieldOfView = view_.verticalFieldOfView;
   }
-  renderer_.draw(engine_, view_);
+  renderer_.collect(engine_, view_);
   layout_.build(engine_, size);
 
-  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplOpenGL3_NewFrame();  // makes the font texture the first time
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   drawUi();
   overlay_.draw(engine_, frameSeconds_, pageRows_);
   ImGui::Render();
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  renderer_.submit(view_, ImGui::GetDrawData());
 }
 
 void Frontend::drawUi() {
@@ -109,7 +123,11 @@ void Frontend::drawUi() {
   ImFont* font = ImGui::GetIO().Fonts->Fonts.back();
   const float scale = uiScale(window_.size());
   const float textSize = 44.0f * scale;
+  const glm::vec2 window(window_.size());
+  // Nothing is made for what lies wholly off the window.
+  auto off = [&](float x, float y, float w, float h) { return x + w < 0 || y + h < 0 || x > window.x || y > window.y; };
   for (const Caption& c : renderer_.captions()) {
+    if (off(c.pixel.x - 400.0f * scale, c.pixel.y, 800.0f * scale, 80.0f * scale)) continue;
     const char* text = c.text->c_str();
     const ImVec2 extent = font->CalcTextSizeA(textSize * 0.8f, FLT_MAX, 0.0f, text);
     // Under the object's origin: on the page, below a model standing on it.
@@ -121,6 +139,7 @@ void Frontend::drawUi() {
   }
   for (const UiItem& item : layout_.items()) {
     const glm::vec4& r = item.rect;
+    if (off(r.x, r.y - (item.fill ? 1.4f * r.w : 0.0f), r.z, r.w * (item.fill ? 2.4f : 1.0f))) continue;
     const ImVec2 a(r.x, r.y), b(r.x + r.z, r.y + r.w);
     const float round = std::min(r.w * 0.3f, 24.0f * scale);
     if (item.fill) {
@@ -140,11 +159,22 @@ void Frontend::drawUi() {
     }
     if (item.button) {
       const bool on = item.button->enabled;
-      list->AddRectFilled(a, b, on ? rgba(58, 120, 216) : rgba(90, 96, 110), round);
-      list->AddRect(a, b, rgba(255, 255, 255, 90), round, 0, 2.0f * scale);
+      // The rim is a lighter rectangle under the face (fewer triangles than a
+      // stroked outline).
+      const float rim = 2.0f * scale;
+      list->AddRectFilled(a, b, on ? rgba(120, 170, 240) : rgba(140, 146, 160), round);
+      list->AddRectFilled(ImVec2(a.x + rim, a.y + rim), ImVec2(b.x - rim, b.y - rim),
+                          on ? rgba(58, 120, 216) : rgba(90, 96, 110), std::max(0.0f, round - rim));
       // A button without a label shows its object's name.
       const std::string& caption = item.label ? item.label->text : item.object->name();
       centredText(list, font, textSize, r, rgba(255, 255, 255), caption.data(), caption.data() + caption.size());
+    } else if (item.label && !item.fill && (item.label->size.x > 0.0f || item.label->size.y > 0.0f)) {
+      // A label given its own size is a card: a panel with its text
+      // wrapped inside, larger.
+      list->AddRectFilled(a, b, rgba(250, 246, 236), round);
+      list->AddRectFilled(a, ImVec2(b.x, a.y + 10.0f * scale), rgba(240, 170, 60), round, ImDrawFlags_RoundCornersTop);
+      const std::string& t = item.label->text;
+      cardText(list, font, textSize * 1.2f, r, rgba(40, 44, 52), t.data(), t.data() + t.size());
     } else if (item.label) {
       const std::string& t = item.label->text;
       const glm::vec4 where = item.fill ? glm::vec4(r.x, r.y - r.w * 1.4f, r.z, r.w * 1.2f) : r;

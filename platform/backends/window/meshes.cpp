@@ -15,7 +15,7 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 void push(MeshData& m, glm::vec3 p, glm::vec3 n) {
-  m.vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {1.0f, 1.0f, 1.0f}});
+  m.vertices.push_back({{p.x, p.y, p.z}, {n.x, n.y, n.z}, {1.0f, 1.0f, 1.0f}, {0.0f, 0.0f}});
 }
 
 void quad(MeshData& m, glm::vec3 centre, glm::vec3 u, glm::vec3 v) {
@@ -40,9 +40,8 @@ MeshData box(float half) {
   return m;
 }
 
-MeshData sphere() {
+MeshData sphere(int rings, int segments) {
   MeshData m;
-  constexpr int rings = 12, segments = 20;
   for (int r = 0; r <= rings; ++r) {
     const float phi = kPi * static_cast<float>(r) / rings;
     for (int s = 0; s <= segments; ++s) {
@@ -55,15 +54,14 @@ MeshData sphere() {
     for (int s = 0; s < segments; ++s) {
       const auto a = static_cast<std::uint32_t>(r * (segments + 1) + s);
       const auto b = a + segments + 1;
-      m.indices.insert(m.indices.end(), {a, b, a + 1, a + 1, b, b + 1});
+      m.indices.insert(m.indices.end(), {a, a + 1, b, a + 1, b + 1, b});
     }
   return m;
 }
 
 // A cylinder (topRadius 0.5) or a cone (topRadius 0) from y = 0 to y = 1.
-MeshData lathe(float topRadius) {
+MeshData lathe(float topRadius, int segments) {
   MeshData m;
-  constexpr int segments = 24;
   const float slope = (0.5f - topRadius);  // radius lost over the height of 1
   for (int s = 0; s <= segments; ++s) {
     const float theta = 2.0f * kPi * static_cast<float>(s) / segments;
@@ -89,11 +87,16 @@ MeshData lathe(float topRadius) {
     }
     for (int s = 0; s < segments; ++s) {
       const auto a = centre + 1 + static_cast<std::uint32_t>(s);
-      m.indices.insert(m.indices.end(), {centre, a, a + 1});
+      if (cap) m.indices.insert(m.indices.end(), {centre, a + 1, a});
+      else m.indices.insert(m.indices.end(), {centre, a, a + 1});
     }
   }
   return m;
 }
+
+// Every shape's triangles turn the same way seen from outside (counter-
+// clockwise about the outward normal, as glTF's do), so the renderer can
+// leave out their back faces.
 
 // ---------------------------------------------------------------- glTF
 
@@ -168,7 +171,7 @@ struct GltfReader {
     for (std::size_t i = 0; i < positions.count; ++i) {
       const glm::vec3 v = glm::vec3(transform * glm::vec4(vec3(positions, i), 1.0f));
       glm::vec3 n = normals ? glm::normalize(normalMatrix * vec3(*normals, i)) : glm::vec3(0, 1, 0);
-      out.vertices.push_back({{v.x, v.y, v.z}, {n.x, n.y, n.z}, {colour.r, colour.g, colour.b}});
+      out.vertices.push_back({{v.x, v.y, v.z}, {n.x, n.y, n.z}, {colour.r, colour.g, colour.b}, {0.0f, 0.0f}});
     }
     if (p.indices >= 0) {
       const tinygltf::Accessor& idx = accessor(p.indices);
@@ -221,12 +224,12 @@ struct GltfReader {
 
 }  // namespace
 
-MeshData makeShape(MeshShape shape) {
+MeshData makeShape(MeshShape shape, bool coarse) {
   switch (shape) {
     case MeshShape::Box: return box(0.5f);
-    case MeshShape::Sphere: return sphere();
-    case MeshShape::Cylinder: return lathe(0.5f);
-    case MeshShape::Cone: return lathe(0.0f);
+    case MeshShape::Sphere: return coarse ? sphere(6, 10) : sphere(12, 20);
+    case MeshShape::Cylinder: return lathe(0.5f, coarse ? 10 : 24);
+    case MeshShape::Cone: return lathe(0.0f, coarse ? 10 : 24);
     case MeshShape::Sparkles: return box(0.5f);
     case MeshShape::None: break;
   }

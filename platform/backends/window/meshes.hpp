@@ -21,23 +21,43 @@ struct Vertex {
   float position[3];
   float normal[3];
   float color[3];  // multiplied with the MeshView's colour
+  float uv[2];     // where the piece's texture is read, 0 to 1 from its top left
+};
+
+// An 8-bit RGBA picture, top row first.
+struct Texture {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> rgba;
+};
+
+// Triangles drawn with one texture (or none).
+struct Piece {
+  std::uint32_t firstIndex = 0;
+  std::uint32_t count = 0;
+  int texture = -1;  // into MeshData::textures; -1: none
 };
 
 struct MeshData {
   std::vector<Vertex> vertices;
   std::vector<std::uint32_t> indices;  // triangles
+  std::vector<Texture> textures;
+  std::vector<Piece> pieces;  // empty: one piece of every index, no texture
 };
 
 // A unit-sized primitive: the box and the sphere are centred on the origin,
 // the cylinder and the cone stand on the origin and are 1 high. White, so
 // the MeshView's colour shows as it is. Sparkles and None give a small box
-// (the particle) and nothing.
-MeshData makeShape(MeshShape shape);
+// (the particle) and nothing. `coarse`: the round ones with fewer
+// triangles, for when they are small on the screen.
+MeshData makeShape(MeshShape shape, bool coarse = false);
 
 // Reads a glTF 2.0 file (".gltf" with its buffers, or ".glb"): the
 // triangles of every mesh of its default scene, with the node transforms
-// applied and each material's base colour as the vertex colour. Throws
-// AssetError when the file or a file it needs is missing or damaged.
+// applied, each material's base colour as the vertex colour and its base
+// colour texture (in the file or in a file beside it) as the piece's
+// texture. Throws AssetError when the file or a file it needs is missing or
+// damaged.
 MeshData loadModel(const std::filesystem::path& file);
 
 }  // namespace platform::window

@@ -2,8 +2,12 @@
 
 #include <epoxy/gl.h>
 #include <fmt/format.h>
+#include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -18,22 +22,34 @@ constexpr float kNear = 0.01f;
 constexpr float kFar = 100.0f;
 constexpr int kNothing = -2;  // a MeshView with nothing to draw
 constexpr int kSparkleCount = 18;
+// The coarse round shapes come after the shapes, in this order; a round
+// shape smaller than this many pixels across on the screen is drawn coarse.
+constexpr MeshShape kRound[] = {MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Cone};
+constexpr int kFirstCoarse = static_cast<int>(MeshShape::Sparkles) + 1;
+constexpr float kCoarseBelow = 64.0f;
 
 const char* const kMeshVertex = R"(#version 330 core
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec3 aColor;
-uniform mat4 uMvp;
-uniform mat4 uModelView;
-uniform mat3 uNormal;
+layout(location = 3) in vec2 aUv;
+layout(location = 4) in mat4 iModelView;  // 4 to 7
+layout(location = 8) in mat3 iNormal;     // 8 to 10
+layout(location = 11) in vec4 iColor;     // red, green, blue, glow
+uniform mat4 uProjection;
 out vec3 vNormal;
 out vec3 vColor;
 out vec3 vPosition;
+out vec2 vUv;
+out float vGlow;
 void main() {
-  gl_Position = uMvp * vec4(aPosition, 1.0);
-  vPosition = (uModelView * vec4(aPosition, 1.0)).xyz;
-  vNormal = uNormal * aNormal;
-  vColor = aColor;
+  vec4 position = iModelView * vec4(aPosition, 1.0);
+  gl_Position = uProjection * position;
+  vPosition = position.xyz;
+  vNormal = iNormal * aNormal;
+  vColor = aColor * iColor.rgb;
+  vUv = aUv;
+  vGlow = iColor.a;
 }
 )";
 
@@ -41,17 +57,18 @@ const char* const kMeshFragment = R"(#version 330 core
 in vec3 vNormal;
 in vec3 vColor;
 in vec3 vPosition;
-uniform vec3 uColor;
+in vec2 vUv;
+in float vGlow;
 uniform vec3 uLight;
-uniform float uGlow;
+uniform sampler2D uTexture;
 out vec4 fragColor;
 void main() {
   // Lit on the side the camera sees, so open surfaces light from both sides.
   vec3 n = normalize(vNormal);
   if (dot(n, vPosition) > 0.0) n = -n;
   float lit = max(dot(n, uLight), 0.0);
-  vec3 base = uColor * vColor;
-  fragColor = vec4(mix(base * (0.45 + 0.6 * lit), base, uGlow), 1.0);
+  vec3 base = vColor * texture(uTexture, vUv).rgb;
+  fragColor = vec4(mix(base * (0.45 + 0.6 * lit), base, vGlow), 1.0);
 }
 )";
 
@@ -65,11 +82,49 @@ void main() {
 }
 )";
 
+// The picture's bytes as the camera gave them, blue, green, red, in a
+// one-channel texture three times as wide; filtered linearly here.
 const char* const kPictureFragment = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uPicture;
+uniform ivec2 uSize;  // the picture's size in pixels
 out vec4 fragColor;
-void main() { fragColor = vec4(texture(uPicture, vUv).rgb, 1.0); }
+vec3 pixel(ivec2 p) {
+  p = clamp(p, ivec2(0), uSize - 1);
+  int x = 3 * p.x;
+  return vec3(texelFetch(uPicture, ivec2(x + 2, p.y), 0).r, texelFetch(uPicture, ivec2(x + 1, p.y), 0).r,
+              texelFetch(uPicture, ivec2(x, p.y), 0).r);
+}
+void main() {
+  vec2 at = vUv * vec2(uSize) - 0.5;
+  ivec2 i = ivec2(floor(at));
+  vec2 f = at - floor(at);
+  vec3 top = mix(pixel(i), pixel(i + ivec2(1, 0)), f.x);
+  vec3 bottom = mix(pixel(i + ivec2(0, 1)), pixel(i + ivec2(1, 1)), f.x);
+  fragColor = vec4(mix(top, bottom, f.y), 1.0);
+}
+)";
+
+const char* const kUiVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uProjection;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+  vUv = aUv;
+  vColor = aColor;
+  gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTexture;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTexture, vUv); }
 )";
 
 GLuint compile(GLenum kind, const char* source) {
@@ -164,84 +219,179 @@ View makeView(Engine& engine, glm::ivec2 size, const vision::Intrinsics* intrins
 
 struct SceneRenderer::Gpu {
   struct Mesh {
-    GLuint vao = 0, vbo = 0, ebo = 0;
+    GLint baseVertex = 0;
     GLsizei count = 0;
+    std::size_t firstIndex = 0;
+    GLuint texture = 0;  // the white one when it has none
+    bool closed = false;  // a closed surface: its back faces are never seen
   };
   std::vector<Mesh> meshes;
-  GLuint meshProgram = 0, pictureProgram = 0, pictureVao = 0, pictureTexture = 0;
-  GLint uMvp = -1, uModelView = -1, uNormal = -1, uColor = -1, uLight = -1, uGlow = -1, uRect = -1;
+  std::vector<int> pieces;  // per mesh: how many meshes from it make one view's model
+  std::vector<Vertex> vertices;  // every mesh's, as on the GPU
+  std::vector<std::uint32_t> indices;
+  std::vector<GLuint> textures;  // the models' textures, owned
+  bool meshesChanged = true;
+  GLuint meshVao = 0, meshVbo = 0, meshEbo = 0, white = 0;
+  GLuint frame[3] = {};  // the frame buffers, used in turn
+  GLsizeiptr frameCapacity[3] = {};
+  int next = 0;
+  GLuint uiVao = 0;
+  GLuint meshProgram = 0, pictureProgram = 0, uiProgram = 0, pictureVao = 0;
+  GLuint pictureTexture[2] = {};  // written in turn
+  int picture = 0;
+  GLint uProjection = -1, uLight = -1, uTexture = -1, uRect = -1, uSize = -1, uUiProjection = -1, uUiTexture = -1;
 };
+
+namespace {
+
+constexpr GLuint kInstanceAttribute = 4;  // the first of the instance attributes
+constexpr GLuint kInstanceAttributes = 8;
+
+void pointMeshAttributes() {
+  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+  const struct {
+    GLint size;
+    std::size_t offset;
+  } attributes[] = {{3, offsetof(Vertex, position)},
+                    {3, offsetof(Vertex, normal)},
+                    {3, offsetof(Vertex, color)},
+                    {2, offsetof(Vertex, uv)}};
+  for (GLuint i = 0; i < 4; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribPointer(i, attributes[i].size, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<void*>(attributes[i].offset));
+  }
+}
+
+GLuint makeTexture(GLint filter) {
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == GL_NEAREST ? GL_NEAREST : GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  return t;
+}
+
+std::size_t aligned(std::size_t n) { return (n + 15) & ~std::size_t{15}; }
+
+}  // namespace
 
 SceneRenderer::SceneRenderer(std::filesystem::path contentFolder)
     : content_(std::move(contentFolder)), gpu_(std::make_unique<Gpu>()) {
   Gpu& g = *gpu_;
   g.meshProgram = program(kMeshVertex, kMeshFragment);
-  g.uMvp = glGetUniformLocation(g.meshProgram, "uMvp");
-  g.uNormal = glGetUniformLocation(g.meshProgram, "uNormal");
-  g.uModelView = glGetUniformLocation(g.meshProgram, "uModelView");
-  g.uColor = glGetUniformLocation(g.meshProgram, "uColor");
+  g.uProjection = glGetUniformLocation(g.meshProgram, "uProjection");
   g.uLight = glGetUniformLocation(g.meshProgram, "uLight");
-  g.uGlow = glGetUniformLocation(g.meshProgram, "uGlow");
+  g.uTexture = glGetUniformLocation(g.meshProgram, "uTexture");
   g.pictureProgram = program(kPictureVertex, kPictureFragment);
   g.uRect = glGetUniformLocation(g.pictureProgram, "uRect");
+  g.uSize = glGetUniformLocation(g.pictureProgram, "uSize");
+  g.uiProgram = program(kUiVertex, kUiFragment);
+  g.uUiProjection = glGetUniformLocation(g.uiProgram, "uProjection");
+  g.uUiTexture = glGetUniformLocation(g.uiProgram, "uTexture");
+  // The samplers all read texture unit 0.
+  for (auto [p, u] : {std::pair{g.meshProgram, g.uTexture}, std::pair{g.uiProgram, g.uUiTexture}}) {
+    glUseProgram(p);
+    glUniform1i(u, 0);
+  }
+  glUseProgram(0);
   glGenVertexArrays(1, &g.pictureVao);
-  glGenTextures(1, &g.pictureTexture);
-  glBindTexture(GL_TEXTURE_2D, g.pictureTexture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  for (GLuint& t : g.pictureTexture) t = makeTexture(GL_NEAREST);
+  g.white = makeTexture(GL_NEAREST);
+  const unsigned char white[4] = {255, 255, 255, 255};
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  glGenVertexArrays(1, &g.meshVao);
+  glGenBuffers(1, &g.meshVbo);
+  glGenBuffers(1, &g.meshEbo);
+  glGenBuffers(3, g.frame);
+  glGenVertexArrays(1, &g.uiVao);
+  glBindVertexArray(g.meshVao);
+  glBindBuffer(GL_ARRAY_BUFFER, g.meshVbo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.meshEbo);
+  pointMeshAttributes();
+  for (GLuint i = kInstanceAttribute; i < kInstanceAttribute + kInstanceAttributes; ++i) {
+    glEnableVertexAttribArray(i);
+    glVertexAttribDivisor(i, 1);
+  }
+  glBindVertexArray(0);
   // The shapes first, so a shape's mesh is its number.
   for (MeshShape shape : {MeshShape::None, MeshShape::Box, MeshShape::Sphere, MeshShape::Cylinder, MeshShape::Cone,
                           MeshShape::Sparkles})
-    addMesh(makeShape(shape));
-  items_.reserve(256);
+    addMesh(makeShape(shape), true);
+  for (MeshShape shape : kRound) addMesh(makeShape(shape, true), true);
+  items_.reserve(512);
   captions_.reserve(64);
+  staging_.reserve(64 * 1024);
 }
 
 SceneRenderer::~SceneRenderer() {
   Gpu& g = *gpu_;
-  for (Gpu::Mesh& m : g.meshes) {
-    glDeleteVertexArrays(1, &m.vao);
-    glDeleteBuffers(1, &m.vbo);
-    glDeleteBuffers(1, &m.ebo);
-  }
+  glDeleteVertexArrays(1, &g.meshVao);
+  glDeleteVertexArrays(1, &g.uiVao);
+  glDeleteVertexArrays(1, &g.pictureVao);
+  glDeleteBuffers(1, &g.meshVbo);
+  glDeleteBuffers(1, &g.meshEbo);
+  glDeleteBuffers(3, g.frame);
   glDeleteProgram(g.meshProgram);
   glDeleteProgram(g.pictureProgram);
-  glDeleteVertexArrays(1, &g.pictureVao);
-  glDeleteTextures(1, &g.pictureTexture);
+  glDeleteProgram(g.uiProgram);
+  glDeleteTextures(2, g.pictureTexture);
+  glDeleteTextures(1, &g.white);
+  if (!g.textures.empty()) glDeleteTextures(static_cast<GLsizei>(g.textures.size()), g.textures.data());
 }
 
-int SceneRenderer::addMesh(const MeshData& data) {
-  Gpu::Mesh m;
-  m.count = static_cast<GLsizei>(data.indices.size());
-  glGenVertexArrays(1, &m.vao);
-  glBindVertexArray(m.vao);
-  glGenBuffers(1, &m.vbo);
-  glBindBuffer(GL_ARRAY_BUFFER, m.vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.vertices.size() * sizeof(Vertex)), data.vertices.data(),
+int SceneRenderer::addMesh(const MeshData& data, bool closed) {
+  Gpu& g = *gpu_;
+  const auto baseVertex = static_cast<GLint>(g.vertices.size());
+  const std::size_t baseIndex = g.indices.size();
+  g.vertices.insert(g.vertices.end(), data.vertices.begin(), data.vertices.end());
+  g.indices.insert(g.indices.end(), data.indices.begin(), data.indices.end());
+  std::vector<GLuint> textures;
+  for (const Texture& t : data.textures) {
+    textures.push_back(makeTexture(GL_LINEAR_MIPMAP_LINEAR));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width, t.height, 0, GL_RGBA, GL_UNSIGNED_BYTE, t.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+  }
+  g.textures.insert(g.textures.end(), textures.begin(), textures.end());
+  std::vector<Piece> pieces = data.pieces;
+  if (pieces.empty()) pieces.push_back({0, static_cast<std::uint32_t>(data.indices.size()), -1});
+  const int first = static_cast<int>(g.meshes.size());
+  for (const Piece& p : pieces) {
+    Gpu::Mesh m;
+    m.baseVertex = baseVertex;
+    m.firstIndex = baseIndex + p.firstIndex;
+    m.count = static_cast<GLsizei>(p.count);
+    m.texture = p.texture >= 0 ? textures.at(static_cast<std::size_t>(p.texture)) : g.white;
+    m.closed = closed;
+    g.meshes.push_back(m);
+    g.pieces.push_back(0);
+  }
+  g.pieces[static_cast<std::size_t>(first)] = static_cast<int>(pieces.size());
+  g.meshesChanged = true;
+  return first;
+}
+
+void SceneRenderer::uploadMeshes() {
+  Gpu& g = *gpu_;
+  glBindBuffer(GL_ARRAY_BUFFER, g.meshVbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.vertices.size() * sizeof(Vertex)), g.vertices.data(),
                GL_STATIC_DRAW);
-  glGenBuffers(1, &m.ebo);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m.ebo);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.indices.size() * sizeof(std::uint32_t)),
-               data.indices.data(), GL_STATIC_DRAW);
-  const auto stride = static_cast<GLsizei>(sizeof(Vertex));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, position)));
-  glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, normal)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(Vertex, color)));
-  glBindVertexArray(0);
-  gpu_->meshes.push_back(m);
-  return static_cast<int>(gpu_->meshes.size()) - 1;
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.meshEbo);  // no VAO bound: the mesh VAO keeps its own binding
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(g.indices.size() * sizeof(std::uint32_t)),
+               g.indices.data(), GL_STATIC_DRAW);
+  g.meshesChanged = false;
 }
 
 int SceneRenderer::resolve(MeshView& mv, Engine& engine, bool strict) {
   if (!mv.hasModelFile()) return mv.shape == MeshShape::None ? kNothing : static_cast<int>(mv.shape);
   if (auto it = models_.find(mv.mesh); it != models_.end()) return it->second;
   try {
-    const int mesh = addMesh(loadModel(content_ / mv.mesh));
+    const int mesh = addMesh(loadModel(content_ / mv.mesh), false);
     models_.emplace(mv.mesh, mesh);
     return mesh;
   } catch (const AssetError& e) {
@@ -266,19 +416,39 @@ void SceneRenderer::prepare(Engine& engine) {
 void SceneRenderer::setPicture(const cv::Mat& bgr) {
   picture_ = !bgr.empty() && bgr.type() == CV_8UC3;
   if (!picture_) return;
-  glBindTexture(GL_TEXTURE_2D, gpu_->pictureTexture);
+  Gpu& g = *gpu_;
+  // The other texture than the one the last frame may still be reading.
+  const bool resized = bgr.size() != pictureSize_;
+  if (!resized) g.picture ^= 1;
+  glBindTexture(GL_TEXTURE_2D, g.pictureTexture[g.picture]);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bgr.step / 3));
-  if (bgr.size() != pictureSize_) {
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bgr.step[0]));
+  if (resized) {
     pictureSize_ = bgr.size();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, bgr.cols, bgr.rows, 0, GL_BGR, GL_UNSIGNED_BYTE, bgr.data);
+    for (GLuint t : g.pictureTexture) {
+      glBindTexture(GL_TEXTURE_2D, t);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, 3 * bgr.cols, bgr.rows, 0, GL_RED, GL_UNSIGNED_BYTE, bgr.data);
+    }
   } else {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, bgr.cols, bgr.rows, GL_BGR, GL_UNSIGNED_BYTE, bgr.data);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 3 * bgr.cols, bgr.rows, GL_RED, GL_UNSIGNED_BYTE, bgr.data);
   }
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
-void SceneRenderer::collect(SceneObject& o, const glm::mat4& parent, Engine& engine, const View& view) {
+void SceneRenderer::add(int mesh, const glm::mat4& modelView, const glm::vec3& color, float glow) {
+  Item& item = items_.emplace_back();
+  item.mesh = mesh;
+  Instance& in = item.instance;
+  std::memcpy(in.modelView, glm::value_ptr(modelView), sizeof in.modelView);
+  const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(modelView)));
+  std::memcpy(in.normal, glm::value_ptr(normal), sizeof in.normal);
+  in.color[0] = color.r;
+  in.color[1] = color.g;
+  in.color[2] = color.b;
+  in.color[3] = glow;
+}
+
+void SceneRenderer::gather(SceneObject& o, const glm::mat4& parent, Engine& engine, const View& view) {
   if (!o.activeSelf()) return;
   const glm::mat4 world = parent * localMatrix(o);
   for (const auto& c : o.components()) {
@@ -288,16 +458,50 @@ void SceneRenderer::collect(SceneObject& o, const glm::mat4& parent, Engine& eng
     } else if (auto* mv = dynamic_cast<MeshView*>(comp)) {
       if (mv->drawHandle == -1) mv->drawHandle = resolve(*mv, engine, false);
       const int mesh = mv->drawHandle;
-      if (mesh >= 0 && mesh < static_cast<int>(gpu_->meshes.size()))
-        items_.push_back({mesh, mv->shape == MeshShape::Sparkles, world, mv->color});
+      if (mesh >= 0 && mesh < static_cast<int>(gpu_->meshes.size())) {
+        const glm::mat4 modelView = viewMatrix_ * world;
+        if (mv->shape == MeshShape::Sparkles && !mv->hasModelFile()) {
+          // Specks rising and turning about the object, each on its own
+          // cycle of the game clock, shrinking as they rise.
+          for (int i = 0; i < kSparkleCount; ++i) {
+            const float k = static_cast<float>(i);
+            const float rise = fract(0.6f * time_ + 0.618f * k);
+            const float angle = 2.4f * k + 1.3f * time_;
+            const float radius = 0.25f + 0.25f * fract(0.37f * k);
+            const glm::vec3 at(radius * std::cos(angle), rise - 0.5f, radius * std::sin(angle));
+            const float speck = 0.04f * (1.0f - rise) + 0.008f;
+            const glm::mat4 m = glm::scale(glm::translate(modelView, at), glm::vec3(speck));
+            add(mesh, glm::rotate(m, angle, glm::vec3(0.3f, 1.0f, 0.2f)), mv->color, 0.8f);
+          }
+        } else if (mesh == static_cast<int>(MeshShape::Sphere) || mesh == static_cast<int>(MeshShape::Cylinder) ||
+                   mesh == static_cast<int>(MeshShape::Cone)) {
+          // Its size across on the screen: the longest axis over the depth.
+          const float across = std::max({glm::length(glm::vec3(modelView[0])), glm::length(glm::vec3(modelView[1])),
+                                         glm::length(glm::vec3(modelView[2]))});
+          const float depth = modelView[3].z;
+          const bool small = depth > 0.0f && across * pixelsPerUnit_ < kCoarseBelow * depth;
+          add(small ? kFirstCoarse + (mesh - static_cast<int>(MeshShape::Sphere)) : mesh, modelView, mv->color, 0.0f);
+        } else {
+          const int pieces = gpu_->pieces[static_cast<std::size_t>(mesh)];
+          for (int p = 0; p < pieces; ++p) add(mesh + p, modelView, mv->color, 0.0f);
+        }
+      }
       if (!mv->label.empty()) {
         glm::vec2 pixel;
-        if (view.project(glm::vec3(world[3]), pixel))
-          captions_.push_back({pixel, &mv->label});
+        if (view.project(glm::vec3(world[3]), pixel)) captions_.push_back({pixel, &mv->label});
       }
     }
   }
-  for (SceneObject* child : o.children()) collect(*child, world, engine, view);
+  for (SceneObject* child : o.children()) gather(*child, world, engine, view);
+}
+
+void SceneRenderer::collect(Engine& engine, const View& view) {
+  items_.clear();
+  captions_.clear();
+  time_ = static_cast<float>(engine.time());
+  viewMatrix_ = view.view;
+  pixelsPerUnit_ = 0.5f * view.projection[1][1] * static_cast<float>(view.size.y);  // the focal length in pixels
+  for (SceneObject* root : engine.roots()) gather(*root, glm::mat4(1.0f), engine, view);
 }
 
 void SceneRenderer::drawPicture(const View& view) {
@@ -306,72 +510,172 @@ void SceneRenderer::drawPicture(const View& view) {
   // Pixels (top left origin) to clip space.
   const float x0 = 2.0f * r.x / s.x - 1.0f, x1 = 2.0f * (r.x + r.z) / s.x - 1.0f;
   const float y0 = 1.0f - 2.0f * (r.y + r.w) / s.y, y1 = 1.0f - 2.0f * r.y / s.y;
-  glUseProgram(gpu_->pictureProgram);
-  glUniform4f(gpu_->uRect, x0, y0, x1, y1);
-  glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, gpu_->pictureTexture);
-  glBindVertexArray(gpu_->pictureVao);
+  const Gpu& g = *gpu_;
+  glUseProgram(g.pictureProgram);
+  glUniform4f(g.uRect, x0, y0, x1, y1);
+  glUniform2i(g.uSize, pictureSize_.width, pictureSize_.height);
+  glBindTexture(GL_TEXTURE_2D, g.pictureTexture[g.picture]);
+  glBindVertexArray(g.pictureVao);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+  ++drawCount_;
 }
 
-void SceneRenderer::draw(Engine& engine, const View& view) {
-  items_.clear();
-  captions_.clear();
-  time_ = static_cast<float>(engine.time());
-  for (SceneObject* root : engine.roots()) collect(*root, glm::mat4(1.0f), engine, view);
+void SceneRenderer::submit(const View& view, const ImDrawData* ui) {
+  Gpu& g = *gpu_;
+  if (g.meshesChanged) uploadMeshes();
 
-  glViewport(0, 0, view.size.x, view.size.y);
-  glClearColor(kBackdrop[0], kBackdrop[1], kBackdrop[2], 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_DEPTH_TEST);
-  if (picture_ && view.picture.z > 0.0f) drawPicture(view);
-
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LESS);
-  const Gpu& g = *gpu_;
-  glUseProgram(g.meshProgram);
-  // One light, above and to the left of the camera, in camera axes.
-  const glm::vec3 light = glm::normalize(glm::vec3(-0.4f, 0.8f, -0.45f));
-  glUniform3fv(g.uLight, 1, glm::value_ptr(light));
-  const glm::mat4 viewProjection = view.projection * view.view;
-  drawCount_ = 0;
-  auto submit = [&](int mesh, const glm::mat4& model, const glm::vec3& color, float glow) {
-    const glm::mat4 mvp = viewProjection * model;
-    const glm::mat4 modelView = view.view * model;
-    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(modelView)));
-    glUniformMatrix4fv(g.uMvp, 1, GL_FALSE, glm::value_ptr(mvp));
-    glUniformMatrix4fv(g.uModelView, 1, GL_FALSE, glm::value_ptr(modelView));
-    glUniformMatrix3fv(g.uNormal, 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform3fv(g.uColor, 1, glm::value_ptr(color));
-    glUniform1f(g.uGlow, glow);
-    const Gpu::Mesh& m = g.meshes[static_cast<std::size_t>(mesh)];
-    glBindVertexArray(m.vao);
-    glDrawElements(GL_TRIANGLES, m.count, GL_UNSIGNED_INT, nullptr);
-    ++drawCount_;
-  };
-  for (const Item& item : items_) {
-    if (!item.sparkles) {
-      submit(item.mesh, item.model, item.color, 0.0f);
-      continue;
-    }
-    // Sparkles: specks rising and turning about the object, each on its own
-    // cycle of the game clock, shrinking as they rise.
-    for (int i = 0; i < kSparkleCount; ++i) {
-      const float k = static_cast<float>(i);
-      const float rise = fract(0.6f * time_ + 0.618f * k);
-      const float angle = 2.4f * k + 1.3f * time_;
-      const float radius = 0.25f + 0.25f * fract(0.37f * k);
-      const glm::vec3 at(radius * std::cos(angle), rise - 0.5f, radius * std::sin(angle));
-      const float speck = 0.04f * (1.0f - rise) + 0.008f;
-      const glm::mat4 model = glm::scale(glm::translate(item.model, at), glm::vec3(speck));
-      submit(item.mesh, glm::rotate(model, angle, glm::vec3(0.3f, 1.0f, 0.2f)), item.color, 0.8f);
+  // The frame's buffer: the instances grouped by mesh, then the UI's
+  // vertices and indices.
+  const std::size_t meshes = g.meshes.size();
+  groupStart_.assign(meshes + 1, 0);
+  for (const Item& item : items_) ++groupStart_[static_cast<std::size_t>(item.mesh) + 1];
+  for (std::size_t m = 0; m < meshes; ++m) groupStart_[m + 1] += groupStart_[m];
+  const std::size_t uiVertices = aligned(items_.size() * sizeof(Instance));
+  std::size_t uiIndices = uiVertices, end = uiVertices;
+  if (ui) {
+    uiIndices = aligned(uiVertices + static_cast<std::size_t>(ui->TotalVtxCount) * sizeof(ImDrawVert));
+    end = uiIndices + static_cast<std::size_t>(ui->TotalIdxCount) * sizeof(ImDrawIdx);
+  }
+  staging_.resize(end);
+  {
+    // Counting sort: each item to the next place of its mesh's group.
+    auto* instances = reinterpret_cast<Instance*>(staging_.data());
+    for (const Item& item : items_) instances[groupStart_[static_cast<std::size_t>(item.mesh)]++] = item.instance;
+    for (std::size_t m = meshes; m > 0; --m) groupStart_[m] = groupStart_[m - 1];
+    groupStart_[0] = 0;
+  }
+  if (ui) {
+    std::size_t v = uiVertices, i = uiIndices;
+    for (int n = 0; n < ui->CmdListsCount; ++n) {
+      const ImDrawList& list = *ui->CmdLists[n];
+      const std::size_t vb = static_cast<std::size_t>(list.VtxBuffer.Size) * sizeof(ImDrawVert);
+      const std::size_t ib = static_cast<std::size_t>(list.IdxBuffer.Size) * sizeof(ImDrawIdx);
+      if (vb) std::memcpy(staging_.data() + v, list.VtxBuffer.Data, vb);
+      if (ib) std::memcpy(staging_.data() + i, list.IdxBuffer.Data, ib);
+      v += vb;
+      i += ib;
     }
   }
-  glBindVertexArray(0);
+  const int slot = g.next;
+  g.next = (g.next + 1) % 3;
+  glBindBuffer(GL_ARRAY_BUFFER, g.frame[slot]);
+  if (static_cast<GLsizeiptr>(end) > g.frameCapacity[slot]) {
+    g.frameCapacity[slot] = static_cast<GLsizeiptr>(std::max<std::size_t>(2 * end, 64 * 1024));
+    glBufferData(GL_ARRAY_BUFFER, g.frameCapacity[slot], nullptr, GL_STREAM_DRAW);
+  }
+  if (end) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(end), staging_.data());
+
+  drawCount_ = 0;
+  instanceCount_ = items_.size();
+  glViewport(0, 0, view.size.x, view.size.y);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
+  glClearColor(kBackdrop[0], kBackdrop[1], kBackdrop[2], 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glActiveTexture(GL_TEXTURE0);
+  if (picture_ && view.picture.z > 0.0f) drawPicture(view);
+
+  if (!items_.empty()) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);
+    glUseProgram(g.meshProgram);
+    glUniformMatrix4fv(g.uProjection, 1, GL_FALSE, glm::value_ptr(view.projection));
+    // One light, above and to the left of the camera, in camera axes.
+    const glm::vec3 light = glm::normalize(glm::vec3(-0.4f, 0.8f, -0.45f));
+    glUniform3fv(g.uLight, 1, glm::value_ptr(light));
+    glBindVertexArray(g.meshVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.frame[slot]);
+    GLuint texture = 0;
+    bool culling = false;
+    for (std::size_t m = 0; m < meshes; ++m) {
+      const auto count = static_cast<GLsizei>(groupStart_[m + 1] - groupStart_[m]);
+      if (count == 0) continue;
+      const Gpu::Mesh& mesh = g.meshes[m];
+      const auto at = static_cast<std::size_t>(groupStart_[m]) * sizeof(Instance);
+      const auto stride = static_cast<GLsizei>(sizeof(Instance));
+      for (GLuint c = 0; c < 4; ++c)
+        glVertexAttribPointer(kInstanceAttribute + c, 4, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(at + offsetof(Instance, modelView) + 16 * c));
+      for (GLuint c = 0; c < 3; ++c)
+        glVertexAttribPointer(kInstanceAttribute + 4 + c, 3, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<void*>(at + offsetof(Instance, normal) + 12 * c));
+      glVertexAttribPointer(kInstanceAttribute + 7, 4, GL_FLOAT, GL_FALSE, stride,
+                            reinterpret_cast<void*>(at + offsetof(Instance, color)));
+      if (mesh.texture != texture) glBindTexture(GL_TEXTURE_2D, texture = mesh.texture);
+      if (mesh.closed != culling) (culling = mesh.closed) ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+      glDrawElementsInstancedBaseVertex(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT,
+                                        reinterpret_cast<void*>(mesh.firstIndex * sizeof(std::uint32_t)), count,
+                                        mesh.baseVertex);
+      ++drawCount_;
+    }
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+  }
+  if (ui && ui->TotalIdxCount > 0) {
+    glBindVertexArray(g.uiVao);
+    glBindBuffer(GL_ARRAY_BUFFER, g.frame[slot]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.frame[slot]);
+    drawUi(*ui, uiVertices, uiIndices);
+  }
+  glBindVertexArray(0);
+}
+
+void SceneRenderer::drawUi(const ImDrawData& ui, std::size_t vertexOffset, std::size_t indexOffset) {
+  const Gpu& g = *gpu_;
+  const auto stride = static_cast<GLsizei>(sizeof(ImDrawVert));
+  for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(vertexOffset + offsetof(ImDrawVert, pos)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(vertexOffset + offsetof(ImDrawVert, uv)));
+  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                        reinterpret_cast<void*>(vertexOffset + offsetof(ImDrawVert, col)));
+  const float fbWidth = ui.DisplaySize.x * ui.FramebufferScale.x, fbHeight = ui.DisplaySize.y * ui.FramebufferScale.y;
+  if (fbWidth <= 0.0f || fbHeight <= 0.0f) return;
+  glViewport(0, 0, static_cast<GLsizei>(fbWidth), static_cast<GLsizei>(fbHeight));
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glEnable(GL_SCISSOR_TEST);
+  glUseProgram(g.uiProgram);
+  const float l = ui.DisplayPos.x, r = ui.DisplayPos.x + ui.DisplaySize.x;
+  const float t = ui.DisplayPos.y, b = ui.DisplayPos.y + ui.DisplaySize.y;
+  const float ortho[16] = {2.0f / (r - l), 0, 0, 0, 0, 2.0f / (t - b), 0, 0, 0, 0, -1, 0,
+                           (r + l) / (l - r), (t + b) / (b - t), 0, 1};
+  glUniformMatrix4fv(g.uUiProjection, 1, GL_FALSE, ortho);
+  constexpr GLenum indexType = sizeof(ImDrawIdx) == 2 ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT;
+  GLuint texture = 0;
+  ImVec4 scissor(-1, -1, -1, -1);
+  std::size_t baseVertex = 0, baseIndex = 0;
+  for (int n = 0; n < ui.CmdListsCount; ++n) {
+    const ImDrawList& list = *ui.CmdLists[n];
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      if (cmd.UserCallback) {
+        if (cmd.UserCallback != ImDrawCallback_ResetRenderState) cmd.UserCallback(&list, &cmd);
+        continue;
+      }
+      const ImVec4 clip((cmd.ClipRect.x - l) * ui.FramebufferScale.x, (cmd.ClipRect.y - t) * ui.FramebufferScale.y,
+                        (cmd.ClipRect.z - l) * ui.FramebufferScale.x, (cmd.ClipRect.w - t) * ui.FramebufferScale.y);
+      if (clip.x >= fbWidth || clip.y >= fbHeight || clip.z <= clip.x || clip.w <= clip.y) continue;
+      if (clip.x != scissor.x || clip.y != scissor.y || clip.z != scissor.z || clip.w != scissor.w) {
+        scissor = clip;
+        glScissor(static_cast<GLint>(clip.x), static_cast<GLint>(fbHeight - clip.w), static_cast<GLsizei>(clip.z - clip.x),
+                  static_cast<GLsizei>(clip.w - clip.y));
+      }
+      const auto id = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(cmd.GetTexID()));
+      if (id != texture) glBindTexture(GL_TEXTURE_2D, texture = id);
+      glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
+                               reinterpret_cast<void*>(indexOffset + (baseIndex + cmd.IdxOffset) * sizeof(ImDrawIdx)),
+                               static_cast<GLint>(baseVertex + cmd.VtxOffset));
+      ++drawCount_;
+    }
+    baseVertex += static_cast<std::size_t>(list.VtxBuffer.Size);
+    baseIndex += static_cast<std::size_t>(list.IdxBuffer.Size);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_BLEND);
 }
 
 }  // namespace platform::window

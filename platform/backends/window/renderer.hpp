@@ -1,7 +1,14 @@
 #pragma once
-// Draws the scene the way the camera sees it: the camera picture filling
-// the background, then every shown MeshView through the camera's
-// intrinsics, with a depth test and one light. All GL of the scene is here.
+// Draws a frame the way the camera sees it: the camera picture filling the
+// background, then every shown MeshView through the camera's intrinsics,
+// with a depth test and one light, then the UI's Dear ImGui lists. All GL of
+// a frame is here.
+//
+// A frame costs few calls: the views are gathered into instances, one per
+// primitive or model (a sparkle speck is one too), grouped by mesh, and each
+// group is one instanced draw. The instances and the UI's vertices and
+// indices go to the GPU in one buffer update per frame, into the next of
+// three buffers in turn, so a frame never waits for the one before it.
 #include <opencv2/core.hpp>
 
 #include <filesystem>
@@ -15,6 +22,8 @@
 #include "platform/backends/window/meshes.hpp"
 #include "platform/components/camera.hpp"
 #include "platform/runtime/engine.hpp"
+
+struct ImDrawData;
 
 namespace platform::window {
 
@@ -61,34 +70,54 @@ class SceneRenderer {
   void prepare(Engine& engine);
 
   // The camera picture behind the scene (8-bit BGR); an empty one clears it.
+  // Its bytes go to the GPU as they are (a one-channel texture three times
+  // as wide) and the shader reads the colours out of them.
   void setPicture(const cv::Mat& bgr);
 
-  // Draws background and scene into the current framebuffer.
-  void draw(Engine& engine, const View& view);
-  // The labels of the MeshViews drawn by the last draw.
+  // A frame in two steps: gather what the scene shows (and the captions),
+  // then, once the UI has been built, draw it all into the current
+  // framebuffer with the UI's lists (null: no UI) on top.
+  void collect(Engine& engine, const View& view);
+  void submit(const View& view, const ImDrawData* ui);
+  // The labels of the MeshViews gathered by the last collect.
   const std::vector<Caption>& captions() const { return captions_; }
-  // Meshes submitted by the last draw (sparkle particles count one each).
+  // GL draw calls made by the last submit: picture, scene and UI.
   std::size_t drawCount() const { return drawCount_; }
+  // Instances drawn by the last submit.
+  std::size_t instanceCount() const { return instanceCount_; }
 
  private:
   struct Gpu;
+  // What one instance of a mesh is drawn with; the vertex layout of the
+  // instance attributes.
+  struct Instance {
+    float modelView[16];
+    float normal[9];  // the normal matrix, camera axes
+    float color[4];   // red, green, blue, glow
+  };
   struct Item {
     int mesh;
-    bool sparkles;
-    glm::mat4 model;
-    glm::vec3 color;
+    Instance instance;
   };
   int resolve(MeshView& view, Engine& engine, bool strict);
-  int addMesh(const MeshData& data);
-  void collect(SceneObject& object, const glm::mat4& parent, Engine& engine, const View& view);
+  int addMesh(const MeshData& data, bool closed);
+  void gather(SceneObject& object, const glm::mat4& parent, Engine& engine, const View& view);
+  void add(int mesh, const glm::mat4& modelView, const glm::vec3& color, float glow);
+  void uploadMeshes();
   void drawPicture(const View& view);
+  void drawUi(const ImDrawData& ui, std::size_t vertexOffset, std::size_t indexOffset);
 
   std::filesystem::path content_;
   std::unique_ptr<Gpu> gpu_;
   std::map<std::string, int, std::less<>> models_;  // model file -> mesh, filled when views are first seen
   std::vector<Item> items_;
+  std::vector<int> groupStart_;  // per mesh, where its instances start in the frame's buffer; one more at the end
+  std::vector<unsigned char> staging_;  // the frame's buffer before it goes to the GPU
   std::vector<Caption> captions_;
+  glm::mat4 viewMatrix_{1.0f};
+  float pixelsPerUnit_ = 1.0f;
   std::size_t drawCount_ = 0;
+  std::size_t instanceCount_ = 0;
   float time_ = 0.0f;
   bool picture_ = false;
   cv::Size pictureSize_;

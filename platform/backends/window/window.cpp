@@ -90,6 +90,9 @@ Window::Window(const WindowOptions& options) : fullscreen_(options.fullscreen) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   loadFonts();
+  // Round corners of fewer segments: a third of the triangles of the UI,
+  // and no visible change at these sizes.
+  ImGui::GetStyle().CircleTessellationMaxError = 1.0f;
   ImGui_ImplSDL2_InitForOpenGL(window_, context_);
   ImGui_ImplOpenGL3_Init("#version 330 core");
 }
