@@ -30,13 +30,14 @@ shot() {
   echo "wrote $out/$name.png"
 }
 
-# book NAME SCENE PAGE: the synthetic camera holds PAGE still, a little
-# below the middle of its picture and tilted back as a book lying on a table
-# is; NAME.png is the window once the tracker has found the page and the
-# model has settled on it. The portrait pictures fill the portrait window.
+# book NAME SCENE PAGE: the synthetic camera holds PAGE still, near, a
+# little below the middle of its picture and tilted back 45 degrees as a book
+# on a table is; NAME.png is the window once the tracker has found the page
+# and the model has settled on it. The portrait pictures fill the portrait
+# window.
 book() {
   local name=$1 scene=$2 page=$3 frames=45
-  printf 'show %s 600 coverage=0.4 tilt=30 direction=0 y=0.1 noise=2\n' "$page" > "$work/$name.motion"
+  printf 'show %s 600 coverage=0.6 tilt=45 direction=180 y=0.1 noise=2\n' "$page" > "$work/$name.motion"
   tests/window/with_xvfb.sh "$arbook" play --scene "$scene" --synthetic "$work/$name.motion" --picture-size 480x640 \
     --frames "$frames" --fps 30 --audio null --size 360x640 --quiet --screenshot "$frames:$out/$name.png" >/dev/null
   echo "wrote $out/$name.png"

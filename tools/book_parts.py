@@ -12,6 +12,7 @@ written once, in the C++ of the switchboards; the generators read them from
 import argparse
 import json
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -39,14 +40,67 @@ def call(obj, cls, handler):
     return {"object": obj, "class": cls, "handler": handler}
 
 
-def button_component(*calls):
-    """A Button whose click makes `calls`, in order."""
-    return {"class": "Button", "fields": {"clicked": list(calls)}}
+# ---------------------------------------------------------------- screen layout
+#
+# Where the controls of a book sit on the screen (the window draws them
+# there, docs/window.md): anchored to a corner, an edge or the centre, in
+# units of a screen whose shorter side is 1080, so they fit any window in
+# either orientation. A child finds the home button top left, sound buttons
+# bottom left, reset, info and close buttons bottom right, a third bottom
+# button between them, and a model's info card across the bottom above
+# them; menus and loading messages sit in the middle.
+
+def place(anchor, position, size):
+    """The layout fields of a control: `anchor`, its offset `position` (x
+    right, y up) and its `size` (width, height)."""
+    return {"anchor": anchor, "position": [position[0], position[1], 0], "size": [size[0], size[1], 0]}
 
 
-def button(name, *calls):
-    """An object `name` carrying a button whose click makes `calls`."""
-    return {"name": name, "components": [button_component(*calls)]}
+CORNER_BUTTON = (300, 120)
+TOP_LEFT = place("topLeft", (40, -40), CORNER_BUTTON)
+BOTTOM_LEFT = place("bottomLeft", (40, 40), CORNER_BUTTON)
+BOTTOM_RIGHT = place("bottomRight", (-40, 40), CORNER_BUTTON)
+BOTTOM_MIDDLE = place("bottom", (0, 40), CORNER_BUTTON)
+INFO_CARD = place("bottom", (0, 200), (960, 240))
+MESSAGE = place("center", (0, 0), (900, 160))
+
+
+def top_row(count, index):
+    """The place of button `index` of a row of `count` along the top, under
+    the home button."""
+    width, gap = 190, 15
+    return place("top", ((index - (count - 1) / 2) * (width + gap), -200), (width, 110))
+
+
+def label(text, **layout):
+    """A TextLabel showing `text`; with a size (`layout`) it is a card."""
+    return {"class": "TextLabel", "fields": {"text": text, **layout}}
+
+
+def words(name):
+    """"AfricanElephant" as "African Elephant"."""
+    return re.sub(r"(?<=[a-z])(?=[A-Z])", " ", name)
+
+
+def info_card(name, model):
+    """The hidden info card `name` of `model`: its name on a card across the
+    bottom of the screen."""
+    return hidden(name, components=[label(words(model), **INFO_CARD)])
+
+
+def button_component(*calls, layout=None):
+    """A Button whose click makes `calls`, in order; placed by `layout`
+    (see place()), or flowing when there is none."""
+    return {"class": "Button", "fields": {"clicked": list(calls), **(layout or {})}}
+
+
+def button(name, *calls, layout=None, text=None):
+    """An object `name` carrying a button whose click makes `calls`, placed
+    by `layout`, with `text` as its caption (by default its name)."""
+    components = [button_component(*calls, layout=layout)]
+    if text:
+        components.append(label(text))
+    return {"name": name, "components": components}
 
 
 # Printed width of the bundled books' pages, in scene units (metres): the
@@ -83,8 +137,8 @@ def home_objects():
         "name": "Navigation",
         "components": [{"class": "Home", "fields": {"Loading": "Navigation/Loading"}}],
         "children": [
-            button("HomeButton", call("Navigation", "Home", "home")),
-            hidden("Loading", components=[{"class": "TextLabel", "fields": {"text": "Loading..."}}]),
+            button("HomeButton", call("Navigation", "Home", "home"), layout=TOP_LEFT, text="Home"),
+            hidden("Loading", components=[label("Loading...", **MESSAGE)]),
         ],
     }
 

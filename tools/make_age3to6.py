@@ -45,9 +45,9 @@ ExtraAnimalActivation`); this script only places the objects.
 Run from anywhere: python3 tools/make_age3to6.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (PAGE_SIZE, placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button, call, folder,
-                        generator_options, hidden, home_objects, page_anchor, read_boards, tour_text, write_scene,
-                        write_tour)
+from book_parts import (PAGE_SIZE, placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button,
+                        call, folder, generator_options, hidden, home_objects, info_card, page_anchor, read_boards,
+                        top_row, tour_text, write_scene, write_tour)
 
 # The book's model of each group's first member, where its slot name on the
 # variant switcher differs: the group's buttons sit on that model's page.
@@ -111,8 +111,9 @@ def anchor(page, content, group):
         hide, members = group
         on_lost.append(call(HOLDER, SWITCHER, hide))
         children += [hidden(slot, **placeholder(slot, "animal", 0.1)) for slot, _, _, _ in members[1:]]
-        children.append(folder("Variants", [button(handler, call(HOLDER, SWITCHER, handler))
-                                            for _, handler, _, _ in members]))
+        children.append(folder("Variants", [button(handler, call(HOLDER, SWITCHER, handler),
+                                                   layout=top_row(len(members), i))
+                                            for i, (_, handler, _, _) in enumerate(members)]))
     return page_anchor(page, [call(HOLDER, BOARDS[0], page)], on_lost, children, size=PAGE_SIZE)
 
 
@@ -121,7 +122,8 @@ def scene(book, switcher):
     the variant switcher `switcher`."""
     fields = animal_page_slots(book)
     variant_pages = {page: (hide, members) for page, hide, members in groups(book, switcher)}
-    variant_cards = [hidden(slot + "UI") for _, _, members in groups(book, switcher) for slot, _, _, _ in members[1:]]
+    variant_cards = [info_card(slot + "UI", slot) for _, _, members in groups(book, switcher)
+                     for slot, _, _, _ in members[1:]]
     return {"objects": [
         {"name": HOLDER,
          "components": [{"class": cls, "fields": fields} for cls in BOARDS] +
@@ -130,7 +132,7 @@ def scene(book, switcher):
         folder("Pages", [anchor(page, content, variant_pages.get(page))
                          for page, content in animal_book_pages(book)]),
         folder("Canvas", [
-            folder("Cards", [hidden(m + "UI") for m in animal_models(book)]),
+            folder("Cards", [info_card(m + "UI", m) for m in animal_models(book)]),
             folder("VariantCards", variant_cards),
         ]),
         home_objects(),

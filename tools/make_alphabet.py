@@ -35,8 +35,14 @@ AnimalsAudion Joker`); this script adds the items and places the objects.
 Run from anywhere: python3 tools/make_alphabet.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (PAGE_SIZE, placeholder, sparkle_fields, button, call, folder, generator_options, hidden, home_objects, page_anchor,
+from book_parts import (PAGE_SIZE, BOTTOM_LEFT, BOTTOM_MIDDLE, BOTTOM_RIGHT, INFO_CARD, label, place, placeholder,
+                        sparkle_fields, button, call, folder, generator_options, hidden, home_objects, page_anchor,
                         read_boards, tour_text, write_scene_and_tour)
+
+# A letter panel's Close button, just above the top right corner of the
+# panel's card.
+CLOSE = place("bottom", (INFO_CARD["size"][0] / 2 - 100, INFO_CARD["position"][1] + INFO_CARD["size"][1] + 10),
+              (200, 90))
 
 BOARDS = ("ActivationController", "UI", "AnimalsAudion", "Joker")
 
@@ -105,20 +111,20 @@ class Book:
 
 
 def letter_content(book, letter):
-    children = [button("Info", call("Boards", "UI", letter.open))]
+    children = [button("Info", call("Boards", "UI", letter.open), layout=BOTTOM_RIGHT)]
     extra = {}
     if letter.sound:
-        children.append(button("Sound", call("Boards", "AnimalsAudion", letter.sound[1])))
+        children.append(button("Sound", call("Boards", "AnimalsAudion", letter.sound[1]), layout=BOTTOM_LEFT))
     if letter.slot == "G":
         extra["components"] = [{"class": "Gorilla"}]
     if letter.slot == "J":
         joker_fields = {slot: f"Pages/J/Joker/{handler}" for slot, handler in book.joker}
         extra["components"] = [{"class": "Joker", "fields": joker_fields}]
-        children.append(button("Moves", call("Boards", "UI", book.panels["joker"][0])))
+        children.append(button("Moves", call("Boards", "UI", book.panels["joker"][0]), layout=BOTTOM_MIDDLE))
         for i, (_, handler) in enumerate(book.joker):
             children.append({"name": handler} if i == 0 else hidden(handler))
     if letter.slot == "Y":
-        children.append(button("Light", call("Boards", "UI", book.panels["YLight"][0])))
+        children.append(button("Light", call("Boards", "UI", book.panels["YLight"][0]), layout=BOTTOM_MIDDLE))
     look = placeholder(letter.item, "item", 0.5)
     extra["components"] = extra.get("components", []) + look["components"]
     return hidden(letter.item, **extra, children=children + look["children"])
@@ -160,13 +166,16 @@ def scene(book):
         folder("Pages", [anchor(book, x) for x in book.letters]),
         folder("Canvas", [
             folder("Panels", [
-                hidden(f"{x.slot}Panel", children=[button("Close", call("Boards", "UI", x.close))])
+                hidden(f"{x.slot}Panel", components=[label(f"{x.slot} is for {x.item}", **INFO_CARD)],
+                       children=[button("Close", call("Boards", "UI", x.close), layout=CLOSE)])
                 for x in book.letters]),
             hidden("JokerMenu", children=joker_menu),
-            hidden("YLight", children=[button("Off", call("Boards", "UI", book.panels["YLight"][1]))]),
+            hidden("YLight", children=[button("Off", call("Boards", "UI", book.panels["YLight"][1]),
+                                              layout=BOTTOM_MIDDLE)]),
         ]),
         folder("Sounds", [
-            hidden(f"{x.item}Sound", children=[button("Stop", call("Boards", "AnimalsAudion", x.sound[2]))])
+            hidden(f"{x.item}Sound", children=[button("Stop", call("Boards", "AnimalsAudion", x.sound[2]),
+                                                      layout=BOTTOM_LEFT)])
             for x in book.letters if x.sound]),
         home_objects(),
     ]}

@@ -32,9 +32,9 @@ The pages, the slots and what each page shows come from the class registry
 Run from anywhere: python3 tools/make_leafwise.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button_component, call, folder,
-                        generator_options, hidden, home_objects, page_anchor, read_boards, tour_text,
-                        write_scene_and_tour)
+from book_parts import (BOTTOM_RIGHT, placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots,
+                        button_component, call, folder, generator_options, hidden, home_objects, info_card, label,
+                        page_anchor, read_boards, tour_text, write_scene_and_tour)
 
 HOLDER = "Switchboards"
 BOARDS = ("Activation", "DeActivation")
@@ -65,7 +65,7 @@ def anchor(board, page, content):
 def reset_button(fields, reset):
     """Reset button `reset`: a click puts back the model of the same name."""
     on_click = call(fields[reset[len("Reset"):]], "ResetCSharp", "OnReset")
-    return hidden(reset, components=[button_component(on_click)])
+    return hidden(reset, components=[button_component(on_click, layout=BOTTOM_RIGHT), label("Reset")])
 
 
 def scene(board):
@@ -88,7 +88,7 @@ def scene(board):
                                          {"class": "Rotation", "fields": {"speed": 2}}]}]),
         folder("Pages", [anchor(board, page, content) for page, content in animal_book_pages(board)]),
         folder("Canvas", [
-            folder("Cards", [hidden(card) for card in canvas["Cards"]]),
+            folder("Cards", [info_card(card, card[:-len("UI")]) for card in canvas["Cards"]]),
             folder("ResetButtons", [reset_button(fields, reset) for reset in canvas["ResetButtons"]]),
             folder("SoundControls", [hidden(sound) for sound in canvas["SoundControls"]]),
         ]),

@@ -95,6 +95,38 @@ TEST_F(PageDrawing, GltfModelIsDrawnInItsColour) {
   EXPECT_EQ(share(p, cv::Rect(static_cast<int>(base.x) - 6, static_cast<int>(base.y) + 8, 12, 12), green), 0.0);
 }
 
+// An animal's info card is drawn where the layout puts it, in both
+// orientations: a light card with the animal's name in dark letters, and
+// nothing of it once it is hidden.
+class CardDrawing : public WindowFixture {
+ protected:
+  void check(int width, int height) {
+    open(kBundledContent, "Leafwise", width, height);
+    platform::SceneObject& card = *engine.find("Canvas/Cards/AfricanElephantUI");
+    card.setActive(true);
+    frames(1);
+    cv::Mat shown = picture();
+    const platform::window::UiItem* item = nullptr;
+    for (const auto& i : frontend->layout().items())
+      if (i.object == &card) item = &i;
+    ASSERT_NE(item, nullptr);
+    const cv::Rect r(static_cast<int>(item->rect.x), static_cast<int>(item->rect.y), static_cast<int>(item->rect.z),
+                     static_cast<int>(item->rect.w));
+    auto light = [](const cv::Vec3b& c) { return c[0] > 200 && c[1] > 200 && c[2] > 200; };
+    auto dark = [](const cv::Vec3b& c) { return c[0] < 100 && c[1] < 100 && c[2] < 100; };
+    const cv::Rect middle(r.x + r.width / 4, r.y + r.height / 4, r.width / 2, r.height / 2);
+    EXPECT_GT(share(shown, middle, light), 0.5);
+    EXPECT_GT(share(shown, middle, dark), 0.02);  // the letters
+    EXPECT_EQ(share(shown, cv::Rect(r.x, r.y - 20, r.width, 12), light), 0.0);
+    card.setActive(false);
+    frames(1);
+    EXPECT_EQ(share(picture(), middle, light), 0.0);
+  }
+};
+
+TEST_F(CardDrawing, InfoCardIsDrawnAtItsPlaceWithItsTextInPortrait) { check(540, 960); }
+TEST_F(CardDrawing, InfoCardIsDrawnAtItsPlaceWithItsTextInLandscape) { check(960, 540); }
+
 class MenuDrawing : public WindowFixture {
  protected:
   void SetUp() override {

@@ -16,6 +16,7 @@
 #include "platform/backends/window/meshes.hpp"
 #include "platform/backends/window/ui_layout.hpp"
 #include "platform/components/ui.hpp"
+#include "platform/core/content.hpp"
 
 namespace {
 
@@ -102,6 +103,77 @@ TEST(UiLayout, FlowStacksShownControlsDownTheMiddleAndSkipsHiddenOnes) {
   EXPECT_GT(b.rect.y, a.rect.y + a.rect.w);
   EXPECT_EQ(layout.hit({540, a.rect.y + 1}), &a);
   EXPECT_EQ(layout.hit({5, 5}), nullptr);
+}
+
+TEST(UiLayout, FlowIsACentredColumnThatWrapsIntoColumnsSideBySideWhenTooTall) {
+  arbook::registerAllClasses();
+  platform::Engine engine;
+  platform::SceneObject& menu = engine.createObject("Menu");
+  for (int i = 0; i < 12; ++i) engine.addComponent<platform::Button>(engine.createObject("B" + std::to_string(i), &menu));
+  struct Case {
+    glm::ivec2 window;
+    std::size_t columns;
+  };
+  for (const Case& c : {Case{{1080, 1920}, 1}, Case{{1920, 1080}, 2}, Case{{400, 300}, 2}}) {
+    win::UiLayout layout;
+    layout.build(engine, c.window);
+    ASSERT_EQ(layout.items().size(), 12u);
+    glm::vec2 low(1e9f), high(-1e9f);
+    std::vector<float> lefts;
+    for (const auto& i : layout.items()) {
+      low = glm::min(low, glm::vec2(i.rect.x, i.rect.y));
+      high = glm::max(high, glm::vec2(i.rect.x + i.rect.z, i.rect.y + i.rect.w));
+      if (std::find(lefts.begin(), lefts.end(), i.rect.x) == lefts.end()) lefts.push_back(i.rect.x);
+    }
+    const std::string at = std::to_string(c.window.x) + "x" + std::to_string(c.window.y);
+    EXPECT_EQ(lefts.size(), c.columns) << at;
+    // Inside the window, and as far from its left as from its right edge
+    // (the tallest column as far from the top as from the bottom).
+    EXPECT_GE(low.x, 0.0f) << at;
+    EXPECT_GE(low.y, 0.0f) << at;
+    EXPECT_LE(high.x, static_cast<float>(c.window.x)) << at;
+    EXPECT_LE(high.y, static_cast<float>(c.window.y)) << at;
+    EXPECT_NEAR(low.x, static_cast<float>(c.window.x) - high.x, 1.0f) << at;
+    EXPECT_NEAR(low.y, static_cast<float>(c.window.y) - high.y, 1.0f) << at;
+    // In scene order, down each column.
+    for (std::size_t k = 1; k < layout.items().size(); ++k) {
+      const auto& a = layout.items()[k - 1].rect;
+      const auto& b = layout.items()[k].rect;
+      EXPECT_TRUE(b.y > a.y || b.x > a.x) << at << " item " << k;
+    }
+  }
+}
+
+// The books' own layout (tools/book_parts.py): the home button top left,
+// the reset button bottom right, the info card across the bottom between
+// them, whatever the window's size and orientation.
+TEST(UiLayout, BookControlsSitInTheirCornersInEitherOrientation) {
+  arbook::registerAllClasses();
+  platform::Engine engine;
+  engine.setContent(std::make_shared<const platform::Content>(platform::Content::load(ARBOOK_SOURCE_DIR "/content")));
+  engine.openScene("Leafwise");
+  for (const char* path : {"Canvas/ResetButtons/ResetAfricanElephant", "Canvas/Cards/AfricanElephantUI"})
+    engine.find(path)->setActive(true);
+  for (glm::ivec2 window : {glm::ivec2(540, 960), glm::ivec2(960, 540), glm::ivec2(1280, 720), glm::ivec2(2160, 3840)}) {
+    win::UiLayout layout;
+    layout.build(engine, window);
+    auto rect = [&](const char* name) {
+      for (const auto& i : layout.items())
+        if (i.object->name() == name) return i.rect;
+      ADD_FAILURE() << name << " not laid out";
+      return glm::vec4(0.0f);
+    };
+    const glm::vec2 w(window);
+    const std::string at = std::to_string(window.x) + "x" + std::to_string(window.y);
+    const glm::vec4 home = rect("HomeButton"), reset = rect("ResetAfricanElephant"), card = rect("AfricanElephantUI");
+    EXPECT_TRUE(home.x > 0 && home.y > 0 && home.x + home.z < 0.4f * w.x && home.y + home.w < 0.2f * w.y) << at;
+    EXPECT_TRUE(reset.x > 0.6f * w.x && reset.y > 0.8f * w.y && reset.x + reset.z < w.x && reset.y + reset.w < w.y)
+        << at;
+    EXPECT_NEAR(card.x + card.z / 2, w.x / 2, 1.0f) << at;
+    EXPECT_GT(card.x, 0.0f) << at;
+    EXPECT_LT(card.y + card.w, reset.y) << at;  // above the bottom row of buttons
+    EXPECT_GT(card.y, 0.5f * w.y) << at;        // in the lower half, clear of the page's middle
+  }
 }
 
 // Runs the program; gives its exit status and what it wrote to stderr.

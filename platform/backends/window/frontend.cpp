@@ -130,7 +130,7 @@ void Frontend::drawUi() {
     if (off(c.pixel.x - 400.0f * scale, c.pixel.y, 800.0f * scale, 80.0f * scale)) continue;
     const char* text = c.text->c_str();
     const ImVec2 extent = font->CalcTextSizeA(textSize * 0.8f, FLT_MAX, 0.0f, text);
-    // Under the object's origin: on the page, below a model standing on it.
+    // Under the model, on its page.
     const ImVec2 at(c.pixel.x - 0.5f * extent.x, c.pixel.y + 12.0f * scale);
     list->AddRectFilled(ImVec2(at.x - 8 * scale, at.y - 4 * scale),
                         ImVec2(at.x + extent.x + 8 * scale, at.y + extent.y + 4 * scale), rgba(0, 0, 0, 150),

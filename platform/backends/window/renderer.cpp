@@ -487,8 +487,19 @@ void SceneRenderer::gather(SceneObject& o, const glm::mat4& parent, Engine& engi
         }
       }
       if (!mv->label.empty()) {
+        // Under the model: below the lowest corner of the unit cube standing
+        // on the object's origin (where the placeholders fit) on the screen.
         glm::vec2 pixel;
-        if (view.project(glm::vec3(world[3]), pixel)) captions_.push_back({pixel, &mv->label});
+        if (view.project(glm::vec3(world[3]), pixel)) {
+          float lowest = pixel.y;
+          for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec4 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 1.0f : 0.0f, (corner & 4) ? 0.5f : -0.5f,
+                                  1.0f);
+            glm::vec2 p;
+            if (view.project(glm::vec3(world * local), p)) lowest = std::max(lowest, p.y);
+          }
+          captions_.push_back({{pixel.x, lowest}, &mv->label});
+        }
       }
     }
   }

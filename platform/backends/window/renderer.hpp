@@ -50,7 +50,7 @@ View makeView(Engine& engine, glm::ivec2 size, const vision::Intrinsics* intrins
 inline constexpr float kBackdrop[3] = {0.16f, 0.17f, 0.20f};
 
 struct Caption {
-  glm::vec2 pixel;           // where the object's origin lands; top left origin
+  glm::vec2 pixel;           // under where the object lands: below its unit cube; top left origin
   const std::string* text;   // a MeshView's label
 };
 

@@ -8,7 +8,7 @@ namespace platform::window {
 
 namespace {
 
-constexpr float kFlowTop = 140.0f;  // layout units from the top of the screen
+constexpr float kFlowMargin = 60.0f;  // layout units kept free about the flowing items
 constexpr float kFlowGap = 24.0f;
 
 // The point of a rectangle (and of the screen) an anchor pins: 0 left or
@@ -45,8 +45,50 @@ void UiLayout::build(Engine& engine, glm::ivec2 window) {
   items_.clear();
   window_ = glm::vec2(window);
   scale_ = uiScale(window);
-  flowY_ = kFlowTop * scale_;
+  flowing_.clear();
   for (SceneObject* root : engine.roots()) visit(*root);
+  placeFlow();
+}
+
+// The flowing items make columns, each as tall as the window allows, side
+// by side; the block of columns is centred on the window, each column
+// centred in it, each item centred in its column. A block wider than the
+// window is shrunk to fit.
+void UiLayout::placeFlow() {
+  if (flowing_.empty()) return;
+  const float margin = kFlowMargin * scale_, gap = kFlowGap * scale_;
+  const float room = std::max(1.0f, window_.y - 2.0f * margin);
+  columns_.clear();
+  Column column{0, 0, 0.0f, 0.0f};
+  for (std::size_t i = 0; i < flowing_.size(); ++i) {
+    const glm::vec4& r = items_[flowing_[i]].rect;
+    const float needs = column.height + (column.count ? gap : 0.0f) + r.w;
+    if (column.count && needs > room) {
+      columns_.push_back(column);
+      column = {i, 0, 0.0f, 0.0f};
+    }
+    column.height += (column.count ? gap : 0.0f) + r.w;
+    column.width = std::max(column.width, r.z);
+    ++column.count;
+  }
+  columns_.push_back(column);
+  float width = gap * static_cast<float>(columns_.size() - 1);
+  for (const Column& c : columns_) width += c.width;
+  const float shrink = std::min(1.0f, (window_.x - 2.0f * margin) / std::max(width, 1.0f));
+  float x = 0.5f * (window_.x - width * shrink);
+  for (const Column& c : columns_) {
+    float y = 0.5f * (window_.y - c.height * shrink);
+    for (std::size_t i = c.first; i < c.first + c.count; ++i) {
+      glm::vec4& r = items_[flowing_[i]].rect;
+      const glm::vec2 offset(r.x, r.y);  // the item's own position, kept here until now
+      r.z *= shrink;
+      r.w *= shrink;
+      r.x = x + 0.5f * (c.width * shrink - r.z) + offset.x;
+      r.y = y + offset.y;
+      y += r.w + gap * shrink;
+    }
+    x += (c.width + gap) * shrink;
+  }
 }
 
 void UiLayout::visit(SceneObject& o) {
@@ -76,10 +118,9 @@ void UiLayout::visit(SceneObject& o) {
     const glm::vec2 size =
         scale_ * glm::vec2(c.size.x > 0.0f ? c.size.x : own.x, c.size.y > 0.0f ? c.size.y : own.y);
     const glm::vec2 offset = scale_ * glm::vec2(c.position.x, -c.position.y);  // y up in the scene data
-    glm::vec2 topLeft;
+    glm::vec2 topLeft(0.0f);  // a flowing item keeps its offset here until placeFlow()
     if (c.anchor == ScreenAnchor::Flow) {
-      topLeft = {0.5f * (window_.x - size.x), flowY_};
-      flowY_ += size.y + kFlowGap * scale_;
+      flowing_.push_back(items_.size());
     } else {
       const glm::vec2 p = pivot(c.anchor);
       topLeft = p * window_ - p * size;

@@ -31,7 +31,11 @@ float uiScale(glm::ivec2 window);
 
 class UiLayout {
  public:
-  UiLayout() { items_.reserve(64); }
+  UiLayout() {
+    items_.reserve(64);
+    flowing_.reserve(64);
+    columns_.reserve(8);
+  }
   // Lays out every shown object with UI controls, in scene order (later
   // ones are drawn over earlier ones). Objects under a page whose content
   // is not drawn are left out.
@@ -42,11 +46,17 @@ class UiLayout {
   const UiItem* hit(glm::vec2 pixel) const;
 
  private:
+  struct Column {
+    std::size_t first, count;  // into flowing_
+    float width, height;       // pixels, before any shrinking
+  };
   void visit(SceneObject& object);
+  void placeFlow();
   std::vector<UiItem> items_;
+  std::vector<std::size_t> flowing_;  // the items placed by the flow, in order
+  std::vector<Column> columns_;
   glm::vec2 window_{1.0f};
   float scale_ = 1.0f;
-  float flowY_ = 0.0f;  // where the next flowing item starts, pixels from the top
 };
 
 }  // namespace platform::window
