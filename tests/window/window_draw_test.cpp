@@ -98,6 +98,34 @@ TEST_F(PageDrawing, GltfModelIsDrawnInItsColour) {
 // An animal's info card is drawn where the layout puts it, in both
 // orientations: a light card with the animal's name in dark letters, and
 // nothing of it once it is hidden.
+TEST_F(PageDrawing, GltfModelIsDrawnWithItsTexture) {
+  auto& anchor = *platform::findPageAnchor(engine, "cat");
+  tracker().pose(anchor, Vec3(0.0f, 0.0f, 0.6f), platform::Quat(1, 0, 0, 0));
+  tracker().found(anchor);
+  engine.find("Pages/cat/Cat")->setActive(false);
+  platform::SceneObject& model = *engine.find("Pages/cat/Model");
+  model.setActive(true);
+  auto& view = *model.getComponent<platform::MeshView>();
+  view.mesh = "models/textured.gltf";
+  view.color = Vec3(1.0f);
+  view.drawHandle = -1;
+  frames(1);
+  cv::Mat p = picture();
+  // The quad stands on the page point; its picture is red on the left
+  // quarter, blue on the right (the texture repeats at its edges, so they
+  // blend: its middle and rims are purple).
+  auto at = [&](float x, float y) {
+    glm::vec2 pixel;
+    EXPECT_TRUE(frontend->view().project(glm::vec3(model.worldMatrix() * glm::vec4(x, y, 0.0f, 1.0f)), pixel));
+    return pixel;
+  };
+  auto red = [](const cv::Vec3b& c) { return c[2] > 120 && c[2] > 3 * c[0]; };
+  auto blue = [](const cv::Vec3b& c) { return c[0] > 120 && c[0] > 3 * c[2]; };
+  EXPECT_GT(share(p, around(at(-0.25f, 0.5f), 4), red), 0.9);
+  EXPECT_GT(share(p, around(at(0.25f, 0.5f), 4), blue), 0.9);
+  EXPECT_EQ(share(p, around(at(0.0f, 0.5f), 4), red), 0.0);
+}
+
 class CardDrawing : public WindowFixture {
  protected:
   void check(int width, int height) {

@@ -30,14 +30,44 @@ TEST(Models, GltfTrianglesComeWithTheirPlaceAndFlatNormals) {
   EXPECT_FLOAT_EQ(std::abs(m.vertices[0].normal[2]), 1.0f);  // the triangle lies in the x-y plane
 }
 
+// The base colour texture comes with the model, from a file beside it or
+// from inside it: the same picture, the texture coordinates per vertex.
+TEST(Models, BaseColourTextureIsReadFromBesideTheFileOrFromInsideIt) {
+  for (const char* file : {"/models/textured.gltf", "/models/textured-embedded.gltf"}) {
+    const win::MeshData m = win::loadModel(kContent + file);
+    ASSERT_EQ(m.textures.size(), 1u) << file;
+    ASSERT_EQ(m.pieces.size(), 1u) << file;
+    EXPECT_EQ(m.pieces[0].texture, 0) << file;
+    EXPECT_EQ(m.pieces[0].count, 6u) << file;
+    const win::Texture& t = m.textures[0];
+    ASSERT_EQ(t.width, 2);
+    ASSERT_EQ(t.height, 2);
+    // Left red, right blue, opaque.
+    EXPECT_EQ(std::vector<unsigned char>(t.rgba.begin(), t.rgba.begin() + 8),
+              (std::vector<unsigned char>{230, 30, 30, 255, 30, 30, 230, 255}))
+        << file;
+    EXPECT_FLOAT_EQ(m.vertices[2].uv[0], 1.0f) << file;
+    EXPECT_FLOAT_EQ(m.vertices[2].uv[1], 0.0f) << file;
+  }
+}
+
+// A model, or a texture it names, that is missing or damaged: one line
+// naming the model and the file.
 TEST(Models, MissingOrDamagedFilesAreOneLineNamingTheFile) {
-  for (const char* file : {"/models/damaged.gltf", "/models/absent.glb"}) {
+  struct Case {
+    const char* model;
+    const char* names;  // besides the model
+  };
+  for (const Case& c : {Case{"/models/damaged.gltf", ""}, Case{"/models/absent.glb", ""},
+                        Case{"/models/missing-texture.gltf", "absent.png"},
+                        Case{"/models/damaged-texture.gltf", "damaged.png"}}) {
     try {
-      win::loadModel(kContent + file);
-      ADD_FAILURE() << file << " loaded";
+      win::loadModel(kContent + c.model);
+      ADD_FAILURE() << c.model << " loaded";
     } catch (const win::AssetError& e) {
       const std::string what = e.what();
-      EXPECT_NE(what.find(kContent + file), std::string::npos) << what;
+      EXPECT_NE(what.find(kContent + c.model), std::string::npos) << what;
+      EXPECT_NE(what.find(c.names), std::string::npos) << what;
       EXPECT_EQ(what.find('\n'), std::string::npos) << what;
     }
   }
@@ -196,6 +226,7 @@ TEST(PlayCommand, BadStartsAreOneLineAndExitTwo) {
       {"play --content " + kContent + " --scene BadModel --frames 1 --audio null", "damaged.gltf: bad model"},
       {"play --content " + kContent + " --scene MissingModel --frames 1 --audio null",
        "absent.glb: model file not found"},
+      {"play --content " + kContent + " --scene MissingTexture --frames 1 --audio null", "absent.png"},
       {"play --content " + kContent + " --size 12 --frames 1 --audio null", "--size"},
       {"play --content " + kContent + " --screenshot shot.png --frames 1 --audio null", "--screenshot"},
   };

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <glm/gtc/type_ptr.hpp>
 
 namespace platform::window {
@@ -104,6 +105,7 @@ struct GltfReader {
   const tinygltf::Model& model;
   const std::string& file;
   MeshData out;
+  std::map<int, int> textureOf;  // the file's pictures read so far, as textures of `out`
 
   [[noreturn]] void fail(const std::string& what) const {
     throw AssetError(fmt::format("{}: bad model: {}", file, what));
@@ -153,6 +155,72 @@ struct GltfReader {
     }
   }
 
+  glm::vec2 vec2(const tinygltf::Accessor& a, std::size_t i) const {
+    if (a.type != TINYGLTF_TYPE_VEC2) fail("texture coordinates must be two numbers");
+    switch (a.componentType) {
+      case TINYGLTF_COMPONENT_TYPE_FLOAT: {
+        glm::vec2 v;
+        std::memcpy(&v, element(a, i, sizeof v), sizeof v);
+        return v;
+      }
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: {
+        const unsigned char* b = element(a, i, 2);
+        return glm::vec2(b[0], b[1]) / 255.0f;
+      }
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+        std::uint16_t v[2];
+        std::memcpy(v, element(a, i, sizeof v), sizeof v);
+        return glm::vec2(v[0], v[1]) / 65535.0f;
+      }
+      default: fail("texture coordinates must be floats or normalised unsigned integers");
+    }
+  }
+
+  // The base colour texture of material `m` as a texture of `out` (read
+  // once per picture), or -1 when it has none.
+  int baseColourTexture(int m) {
+    if (m < 0 || m >= static_cast<int>(model.materials.size())) return -1;
+    const int t = model.materials[static_cast<std::size_t>(m)].pbrMetallicRoughness.baseColorTexture.index;
+    if (t < 0) return -1;
+    if (t >= static_cast<int>(model.textures.size())) fail(fmt::format("no texture {}", t));
+    const int source = model.textures[static_cast<std::size_t>(t)].source;
+    if (source < 0 || source >= static_cast<int>(model.images.size()))
+      fail(fmt::format("texture {} has no picture", t));
+    if (auto it = textureOf.find(source); it != textureOf.end()) return it->second;
+    const tinygltf::Image& image = model.images[static_cast<std::size_t>(source)];
+    const bool beside = !image.uri.empty() && image.uri.rfind("data:", 0) != 0;
+    const std::string name = beside ? image.uri : fmt::format("picture {} in the file", source);
+    std::error_code ec;
+    if (beside && !std::filesystem::is_regular_file(std::filesystem::path(file).parent_path() / image.uri, ec))
+      throw AssetError(fmt::format("{}: texture {}: file not found", file, name));
+    if (image.width <= 0 || image.height <= 0 || image.component < 1 || image.component > 4 ||
+        (image.bits != 8 && image.bits != 16) ||
+        image.image.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) *
+                                 static_cast<std::size_t>(image.component * image.bits / 8))
+      throw AssetError(fmt::format("{}: texture {}: cannot be read", file, name));
+    Texture out8;
+    out8.width = image.width;
+    out8.height = image.height;
+    const std::size_t pixels = static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height);
+    out8.rgba.resize(4 * pixels);
+    const auto channels = static_cast<std::size_t>(image.component);
+    for (std::size_t i = 0; i < pixels; ++i)
+      for (std::size_t c = 0; c < 4; ++c) {
+        // Grey (and grey with alpha) spread to red, green and blue.
+        const std::size_t from = channels >= 3 ? c : (c < 3 ? 0 : 1);
+        unsigned char v = 255;
+        if (from < channels) {
+          const std::size_t at = i * channels + from;
+          v = image.bits == 8 ? image.image[at] : image.image[2 * at + 1];  // 16-bit: the high byte (little endian)
+        }
+        out8.rgba[4 * i + c] = v;
+      }
+    out.textures.push_back(std::move(out8));
+    const int index = static_cast<int>(out.textures.size()) - 1;
+    textureOf.emplace(source, index);
+    return index;
+  }
+
   void primitive(const tinygltf::Primitive& p, const glm::mat4& transform) {
     if (p.mode != TINYGLTF_MODE_TRIANGLES && p.mode != -1) return;  // points and lines are not drawn
     const auto pos = p.attributes.find("POSITION");
@@ -165,13 +233,22 @@ struct GltfReader {
       const auto& f = model.materials[static_cast<std::size_t>(p.material)].pbrMetallicRoughness.baseColorFactor;
       if (f.size() >= 3) colour = glm::vec3(f[0], f[1], f[2]);
     }
+    const int texture = baseColourTexture(p.material);
+    const tinygltf::Accessor* uvs = nullptr;
+    if (texture >= 0) {
+      const auto uv = p.attributes.find("TEXCOORD_0");
+      if (uv == p.attributes.end()) fail("a textured primitive without texture coordinates");
+      uvs = &accessor(uv->second);
+      if (uvs->count < positions.count) fail("fewer texture coordinates than positions");
+    }
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(transform)));
     const auto base = static_cast<std::uint32_t>(out.vertices.size());
     const std::size_t firstIndex = out.indices.size();
     for (std::size_t i = 0; i < positions.count; ++i) {
       const glm::vec3 v = glm::vec3(transform * glm::vec4(vec3(positions, i), 1.0f));
       glm::vec3 n = normals ? glm::normalize(normalMatrix * vec3(*normals, i)) : glm::vec3(0, 1, 0);
-      out.vertices.push_back({{v.x, v.y, v.z}, {n.x, n.y, n.z}, {colour.r, colour.g, colour.b}, {0.0f, 0.0f}});
+      const glm::vec2 t = uvs ? vec2(*uvs, i) : glm::vec2(0.0f);
+      out.vertices.push_back({{v.x, v.y, v.z}, {n.x, n.y, n.z}, {colour.r, colour.g, colour.b}, {t.x, t.y}});
     }
     if (p.indices >= 0) {
       const tinygltf::Accessor& idx = accessor(p.indices);
@@ -183,6 +260,14 @@ struct GltfReader {
     } else {
       for (std::uint32_t i = 0; i < positions.count; ++i) out.indices.push_back(base + i);
     }
+    // Consecutive primitives of one texture make one piece.
+    const auto first = static_cast<std::uint32_t>(firstIndex);
+    const auto count = static_cast<std::uint32_t>(out.indices.size() - firstIndex);
+    if (!out.pieces.empty() && out.pieces.back().texture == texture &&
+        out.pieces.back().firstIndex + out.pieces.back().count == first)
+      out.pieces.back().count += count;
+    else if (count > 0)
+      out.pieces.push_back({first, count, texture});
     // Triangles without normals: one flat normal per triangle.
     if (!normals)
       for (std::size_t t = firstIndex; t + 2 < out.indices.size(); t += 3) {
@@ -241,18 +326,31 @@ MeshData loadModel(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(file, ec)) throw AssetError(fmt::format("{}: model file not found", name));
   tinygltf::TinyGLTF loader;
+  // The library's own picture decoding, noting which picture failed so the
+  // message can name its file.
+  std::string badPicture;
+  loader.SetImageLoader(
+      [](tinygltf::Image* image, int index, std::string* err, std::string* warn, int width, int height,
+         const unsigned char* bytes, int size, void* user) {
+        if (tinygltf::LoadImageData(image, index, err, warn, width, height, bytes, size, nullptr)) return true;
+        *static_cast<std::string*>(user) =
+            image->uri.empty() ? fmt::format("picture {} in the file", index) : image->uri;
+        return false;
+      },
+      &badPicture);
   tinygltf::Model model;
   std::string err, warn;
   const bool binary = file.extension() == ".glb";
   const bool ok = binary ? loader.LoadBinaryFromFile(&model, &err, &warn, name)
                          : loader.LoadASCIIFromFile(&model, &err, &warn, name);
+  if (!ok && !badPicture.empty()) throw AssetError(fmt::format("{}: texture {}: cannot be decoded", name, badPicture));
   if (!ok) {
     std::string what = err.empty() ? "cannot be read" : err;
     std::replace(what.begin(), what.end(), '\n', ' ');
     while (!what.empty() && what.back() == ' ') what.pop_back();
     throw AssetError(fmt::format("{}: bad model: {}", name, what));
   }
-  GltfReader reader{model, name, {}};
+  GltfReader reader{model, name, {}, {}};
   const int scene = model.defaultScene >= 0 ? model.defaultScene : 0;
   if (scene < static_cast<int>(model.scenes.size())) {
     for (int n : model.scenes[static_cast<std::size_t>(scene)].nodes) reader.node(n, glm::mat4(1.0f), 0);
