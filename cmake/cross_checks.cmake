@@ -11,6 +11,12 @@ endif()
 if(TARGET arbook_tests)
   target_compile_definitions(arbook_tests PRIVATE ARBOOK_EMULATED=1)
 endif()
+# Under qemu-user the process's resident memory is the emulator's too, and
+# grows as it translates code that has not run before: the soak checks
+# everything else there.
+if(TARGET arbook_soak)
+  target_compile_definitions(arbook_soak PRIVATE ARBOOK_SOAK_MEASURES_MEMORY=0)
+endif()
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(STATUS "No emulator for ${CMAKE_SYSTEM_PROCESSOR}: the cross build's tests cannot run here")
   return()
