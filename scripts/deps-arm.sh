@@ -17,7 +17,7 @@ cd "$(dirname "$0")/.."
 sysroot=${ARBOOK_ARM64_SYSROOT:-$PWD/build/arm64-sysroot}
 
 host_packages=(g++-aarch64-linux-gnu qemu-user)
-# (opencv_video links opencv_dnn.)
+# The OpenCV modules the build links (opencv_video needs opencv_dnn).
 opencv_used=(core imgproc imgcodecs features2d flann calib3d video videoio dnn)
 # The OpenCV modules the build does not use: their libraries are unpacked
 # alone, because OpenCV's CMake files name every module's library and stop
@@ -26,8 +26,8 @@ opencv_unused=(contrib highgui ml objdetect photo shape stitching superres video
 # Unpacked alone: headers, link names, CMake and pkg-config files; the first
 # ones are the same for every architecture.
 indep_packages=(libglm-dev nlohmann-json3-dev libcli11-dev x11proto-dev)
-dev_packages=(libfmt-dev libspdlog-dev libgtest-dev libgmock-dev libsndfile1-dev libopenal-dev libopencv-dev libsdl2-dev libepoxy-dev libimgui-dev libstb-dev
-              libtinygltf-dev
+dev_packages=(libfmt-dev libspdlog-dev libgtest-dev libgmock-dev libsndfile1-dev libopenal-dev libopencv-dev
+              libsdl2-dev libepoxy-dev libimgui-dev libstb-dev libtinygltf-dev
               # named by libepoxy's pkg-config file
               libx11-dev libxcb1-dev libxau-dev libxdmcp-dev libegl-dev libgl-dev)
 # The libraries the programs load: unpacked with every arm64 package they

@@ -4,11 +4,13 @@
 # (scripts/deps-arm.sh).
 #
 #   scripts/test-arm.sh          the program (engine, books, camera and window
-#                                code) and, under qemu, every bundled scenario
-#                                and each one's trace compared byte for byte
-#                                with the native build's; what CI runs
+#                                code) and, under qemu, every bundled scenario,
+#                                each one's trace compared byte for byte with
+#                                the native build's, and the docs' examples;
+#                                what CI runs
 #   scripts/test-arm.sh --all    the whole tree and every Arm test: the
-#                                GoogleTest suite and the soak runs too
+#                                GoogleTest suite, the soak runs and the
+#                                content check too
 #
 # The native arbook that the traces are compared with is built first.
 set -euo pipefail
@@ -34,6 +36,6 @@ if [ $all = 1 ]; then
   ctest --preset arm64
 else
   cmake --build --preset arm64 --target arbook
-  ctest --preset arm64 -R '^(scenario\.|cross\.trace\.|docs\.example\.|content\.check$)'
+  ctest --preset arm64 -R '^(scenario|cross\.trace|docs\.example)\.'
 fi
 echo "== arm64 build and tests took $(( $(date +%s) - start )) s"

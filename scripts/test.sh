@@ -33,8 +33,12 @@ if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
   FUZZ_SECONDS="${FUZZ_SECONDS:-20}" tests/fuzz/run.sh build/clang-sanitize
 fi
 
-if [ "${ARBOOK_TEST_ARM:-0}" = 1 ]; then
+# The 64-bit Arm build under qemu-user: arbook, the bundled scenarios and
+# their traces against the native build's (scripts/test-arm.sh --all runs
+# every Arm test; docs/arm.md). It skips itself, saying why, when the cross
+# tools cannot be set up; ARBOOK_TEST_ARM=0 leaves it out.
+if [ "${ARBOOK_TEST_ARM:-1}" != 0 ]; then
   scripts/test-arm.sh
 else
-  echo "== arm64 build not run: the camera code needs OpenCV, whose arm64 packages do not install beside the host's (docs/arm.md); ARBOOK_TEST_ARM=1 tries it"
+  echo "== arm64 build not run: ARBOOK_TEST_ARM=0"
 fi
