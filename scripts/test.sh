@@ -4,8 +4,9 @@
 # UndefinedBehaviorSanitizer (float-to-integer overflow included) that also
 # holds the fuzz harnesses; then fuzzes each harness for a bounded time
 # (FUZZ_SECONDS, default 20; 0 skips). The GCC sanitizer build stays
-# available as the `sanitize` preset. The 64-bit Arm build runs with
-# ARBOOK_TEST_ARM=1 (see docs/arm.md).
+# available as the `sanitize` preset. Last, the 64-bit Arm build: arbook, the
+# scenarios and their traces under qemu-user (ARBOOK_TEST_ARM=0 leaves it
+# out; docs/arm.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
