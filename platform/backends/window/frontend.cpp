@@ -42,6 +42,9 @@ void cardText(ImDrawList* list, ImFont* font, float size, const glm::vec4& rect,
                 begin, end, wrap);
 }
 
+// A label given its own size is drawn as a card.
+bool isCard(const TextLabel& l) { return l.size.x > 0.0f || l.size.y > 0.0f; }
+
 }  // namespace
 
 Frontend::Frontend(Engine& engine, Window& window, std::filesystem::path contentFolder)
@@ -137,11 +140,30 @@ void Frontend::drawUi() {
                         10.0f * scale);
     list->AddText(font, textSize * 0.8f, at, rgba(255, 255, 255), text);
   }
-  for (const UiItem& item : layout_.items()) {
+  const std::vector<UiItem>& items = layout_.items();
+  auto corner = [&](const glm::vec4& r) { return std::min(r.w * 0.3f, 24.0f * scale); };
+  // Buttons and cards are opaque: what one drawn later covers wholly (its
+  // round corners too) makes nothing, as the same button of each of many
+  // found pages in one corner.
+  auto opaque = [](const UiItem& i) { return i.button || (i.label && !i.fill && isCard(*i.label)); };
+  auto covered = [&](std::size_t k) {
+    const glm::vec4& r = items[k].rect;
+    for (std::size_t j = k + 1; j < items.size(); ++j) {
+      if (!opaque(items[j])) continue;
+      const glm::vec4& c = items[j].rect;
+      const float inset = glm::all(glm::lessThan(glm::abs(c - r), glm::vec4(0.5f))) ? -0.5f : corner(c);
+      if (r.x >= c.x + inset && r.y >= c.y + inset && r.x + r.z <= c.x + c.z - inset && r.y + r.w <= c.y + c.w - inset)
+        return true;
+    }
+    return false;
+  };
+  for (std::size_t k = 0; k < items.size(); ++k) {
+    const UiItem& item = items[k];
     const glm::vec4& r = item.rect;
     if (off(r.x, r.y - (item.fill ? 1.4f * r.w : 0.0f), r.z, r.w * (item.fill ? 2.4f : 1.0f))) continue;
+    if (opaque(item) && covered(k)) continue;
     const ImVec2 a(r.x, r.y), b(r.x + r.z, r.y + r.w);
-    const float round = std::min(r.w * 0.3f, 24.0f * scale);
+    const float round = corner(r);
     if (item.fill) {
       list->AddRectFilled(a, b, rgba(52, 58, 70), round);
       if (item.fill->fill > 0.0f)
@@ -168,7 +190,7 @@ void Frontend::drawUi() {
       // A button without a label shows its object's name.
       const std::string& caption = item.label ? item.label->text : item.object->name();
       centredText(list, font, textSize, r, rgba(255, 255, 255), caption.data(), caption.data() + caption.size());
-    } else if (item.label && !item.fill && (item.label->size.x > 0.0f || item.label->size.y > 0.0f)) {
+    } else if (item.label && !item.fill && isCard(*item.label)) {
       // A label given its own size is a card: a panel with its text
       // wrapped inside, larger.
       list->AddRectFilled(a, b, rgba(250, 246, 236), round);
