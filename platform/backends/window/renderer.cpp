@@ -451,6 +451,8 @@ void SceneRenderer::add(int mesh, const glm::mat4& modelView, const glm::vec3& c
 void SceneRenderer::gather(SceneObject& o, const glm::mat4& parent, Engine& engine, const View& view) {
   if (!o.activeSelf()) return;
   const glm::mat4 world = parent * localMatrix(o);
+  const std::size_t firstItem = items_.size();
+  MeshView* labelled = nullptr;
   for (const auto& c : o.components()) {
     Component* comp = c.get();
     if (auto* anchor = dynamic_cast<PageAnchor*>(comp)) {
@@ -486,24 +488,32 @@ void SceneRenderer::gather(SceneObject& o, const glm::mat4& parent, Engine& engi
           for (int p = 0; p < pieces; ++p) add(mesh + p, modelView, mv->color, 0.0f);
         }
       }
-      if (!mv->label.empty()) {
-        // Under the model: below the lowest corner of the unit cube standing
-        // on the object's origin (where the placeholders fit) on the screen.
-        glm::vec2 pixel;
-        if (view.project(glm::vec3(world[3]), pixel)) {
-          float lowest = pixel.y;
-          for (int corner = 0; corner < 8; ++corner) {
-            const glm::vec4 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 1.0f : 0.0f, (corner & 4) ? 0.5f : -0.5f,
-                                  1.0f);
-            glm::vec2 p;
-            if (view.project(glm::vec3(world * local), p)) lowest = std::max(lowest, p.y);
-          }
-          captions_.push_back({{pixel.x, lowest}, &mv->label});
-        }
-      }
+      if (!mv->label.empty()) labelled = mv;
     }
   }
   for (SceneObject* child : o.children()) gather(*child, world, engine, view);
+  if (labelled) caption(*labelled, world, firstItem, view);
+}
+
+// The label of a view under what it and its children draw: at the lowest
+// point on the screen of the unit boxes of their instances (the shapes fit
+// them), under the object's origin.
+void SceneRenderer::caption(MeshView& mv, const glm::mat4& world, std::size_t firstItem, const View& view) {
+  glm::vec2 pixel;
+  if (!view.project(glm::vec3(world[3]), pixel)) return;
+  float lowest = pixel.y;
+  const glm::mat4& projection = view.projection;
+  for (std::size_t i = firstItem; i < items_.size(); ++i) {
+    const glm::mat4 modelView = glm::make_mat4(items_[i].instance.modelView);
+    for (int corner = 0; corner < 8; ++corner) {
+      const glm::vec4 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 1.0f : -0.5f, (corner & 4) ? 0.5f : -0.5f,
+                            1.0f);
+      const glm::vec4 clip = projection * (modelView * local);
+      if (clip.w > kNear)
+        lowest = std::max(lowest, (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(view.size.y));
+    }
+  }
+  captions_.push_back({{pixel.x, lowest}, &mv.label});
 }
 
 void SceneRenderer::collect(Engine& engine, const View& view) {

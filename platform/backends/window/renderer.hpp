@@ -50,7 +50,7 @@ View makeView(Engine& engine, glm::ivec2 size, const vision::Intrinsics* intrins
 inline constexpr float kBackdrop[3] = {0.16f, 0.17f, 0.20f};
 
 struct Caption {
-  glm::vec2 pixel;           // under where the object lands: below its unit cube; top left origin
+  glm::vec2 pixel;           // under what the object draws, below its origin; top left origin
   const std::string* text;   // a MeshView's label
 };
 
@@ -103,6 +103,7 @@ class SceneRenderer {
   int addMesh(const MeshData& data, bool closed);
   void gather(SceneObject& object, const glm::mat4& parent, Engine& engine, const View& view);
   void add(int mesh, const glm::mat4& modelView, const glm::vec3& color, float glow);
+  void caption(MeshView& view, const glm::mat4& world, std::size_t firstItem, const View& v);
   void uploadMeshes();
   void drawPicture(const View& view);
   void drawUi(const ImDrawData& ui, std::size_t vertexOffset, std::size_t indexOffset);
