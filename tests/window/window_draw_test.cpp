@@ -80,6 +80,27 @@ TEST_F(PageDrawing, EveryShapeShowsItsOutsideLitFromTheUpperLeft) {
   }
 }
 
+// A caption goes under what its object and the object's children draw, so
+// it never hides the model it names.
+TEST_F(PageDrawing, CaptionSitsUnderTheModelItNames) {
+  auto& anchor = *platform::findPageAnchor(engine, "cat");
+  tracker().pose(anchor, Vec3(0.0f, 0.0f, 0.5f), platform::quatFromEuler(Vec3(-50, 0, 0)));
+  tracker().found(anchor);
+  engine.find("Pages/cat/Cat")->getComponent<platform::MeshView>()->label = "Cat";
+  frames(2);
+  const cv::Mat p = picture();
+  ASSERT_EQ(frontend->renderer().captions().size(), 1u);
+  const glm::vec2 caption = frontend->renderer().captions()[0].pixel;
+  // Red, however dark its side is lit; the caption is black and white.
+  auto red = [](const cv::Vec3b& c) { return c[2] > c[1] + 30 && c[2] > c[0] + 30; };
+  int lowest = -1;
+  for (int y = 0; y < p.rows; ++y)
+    if (share(p, cv::Rect(0, y, p.cols, 1), red) > 0.0) lowest = y;
+  ASSERT_GT(lowest, 0);
+  EXPECT_GE(caption.y, static_cast<float>(lowest) - 1.0f);
+  EXPECT_LT(caption.y, static_cast<float>(lowest) + 40.0f);  // and just under it
+}
+
 TEST_F(PageDrawing, GltfModelIsDrawnInItsColour) {
   auto& anchor = *platform::findPageAnchor(engine, "cat");
   tracker().pose(anchor, Vec3(0.0f, 0.0f, 0.6f), platform::Quat(1, 0, 0, 0));

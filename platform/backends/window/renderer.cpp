@@ -224,6 +224,7 @@ struct SceneRenderer::Gpu {
     std::size_t firstIndex = 0;
     GLuint texture = 0;  // the white one when it has none
     bool closed = false;  // a closed surface: its back faces are never seen
+    glm::vec3 low{0.0f}, high{0.0f};  // the box about its vertices
   };
   std::vector<Mesh> meshes;
   std::vector<int> pieces;  // per mesh: how many meshes from it make one view's model
@@ -361,8 +362,16 @@ int SceneRenderer::addMesh(const MeshData& data, bool closed) {
   std::vector<Piece> pieces = data.pieces;
   if (pieces.empty()) pieces.push_back({0, static_cast<std::uint32_t>(data.indices.size()), -1});
   const int first = static_cast<int>(g.meshes.size());
+  glm::vec3 low(0.0f), high(0.0f);
+  for (std::size_t i = 0; i < data.vertices.size(); ++i) {
+    const glm::vec3 v = glm::make_vec3(data.vertices[i].position);
+    low = i ? glm::min(low, v) : v;
+    high = i ? glm::max(high, v) : v;
+  }
   for (const Piece& p : pieces) {
     Gpu::Mesh m;
+    m.low = low;
+    m.high = high;
     m.baseVertex = baseVertex;
     m.firstIndex = baseIndex + p.firstIndex;
     m.count = static_cast<GLsizei>(p.count);
@@ -496,8 +505,8 @@ void SceneRenderer::gather(SceneObject& o, const glm::mat4& parent, Engine& engi
 }
 
 // The label of a view under what it and its children draw: at the lowest
-// point on the screen of the unit boxes of their instances (the shapes fit
-// them), under the object's origin.
+// point on the screen of the boxes about their instances' meshes, under the
+// object's origin.
 void SceneRenderer::caption(MeshView& mv, const glm::mat4& world, std::size_t firstItem, const View& view) {
   glm::vec2 pixel;
   if (!view.project(glm::vec3(world[3]), pixel)) return;
@@ -505,9 +514,10 @@ void SceneRenderer::caption(MeshView& mv, const glm::mat4& world, std::size_t fi
   const glm::mat4& projection = view.projection;
   for (std::size_t i = firstItem; i < items_.size(); ++i) {
     const glm::mat4 modelView = glm::make_mat4(items_[i].instance.modelView);
+    const Gpu::Mesh& mesh = gpu_->meshes[static_cast<std::size_t>(items_[i].mesh)];
     for (int corner = 0; corner < 8; ++corner) {
-      const glm::vec4 local((corner & 1) ? 0.5f : -0.5f, (corner & 2) ? 1.0f : -0.5f, (corner & 4) ? 0.5f : -0.5f,
-                            1.0f);
+      const glm::vec4 local((corner & 1) ? mesh.high.x : mesh.low.x, (corner & 2) ? mesh.high.y : mesh.low.y,
+                            (corner & 4) ? mesh.high.z : mesh.low.z, 1.0f);
       const glm::vec4 clip = projection * (modelView * local);
       if (clip.w > kNear)
         lowest = std::max(lowest, (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(view.size.y));
