@@ -59,7 +59,7 @@ Command addCalibrateCommand(CLI::App& app) {
   c->add_option("--every", opt->every, "Use every Nth picture of a video")->check(CLI::Range(1, 10000))
       ->capture_default_str();
   c->add_option("--output", opt->output, "Calibration file to write (.yml, .xml or .json)")->required();
-  c->callback([c, images, video] {
+  c->callback([images, video] {
     if (!images->count() && !video->count()) throw CLI::RequiredError("--images or --video");
   });
   return {c, [opt](std::ostream& out, std::ostream& err) { return calibrate(*opt, out, err); }};
