@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Sets up what is missing, then builds and runs the whole test suite twice:
-# an optimised GCC build, and a clang build under AddressSanitizer and
-# UndefinedBehaviorSanitizer (float-to-integer overflow included) that also
-# holds the fuzz harnesses; then fuzzes each harness for a bounded time
-# (FUZZ_SECONDS, default 20; 0 skips). The GCC sanitizer build stays
+# Sets up what is missing, then builds and runs the whole test suite twice,
+# with warnings as errors: an optimised GCC build, and a clang build under
+# AddressSanitizer and UndefinedBehaviorSanitizer (float-to-integer overflow
+# included) that also holds the fuzz harnesses; then fuzzes each harness for
+# a bounded time (FUZZ_SECONDS, default 20; 0 skips). The GCC sanitizer build stays
 # available as the `sanitize` preset. Last, the 64-bit Arm build: arbook, the
 # scenarios and their traces under qemu-user (ARBOOK_TEST_ARM=0 leaves it
 # out; docs/arm.md).
@@ -12,12 +12,12 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 
 echo "== default build"
-cmake --preset default >/dev/null
+cmake --preset default -DARBOOK_WERROR=ON >/dev/null
 cmake --build --preset default
 ctest --preset default
 
 echo "== clang-sanitize build"
-cmake --preset clang-sanitize >/dev/null
+cmake --preset clang-sanitize -DARBOOK_WERROR=ON >/dev/null
 cmake --build --preset clang-sanitize
 no_leak_check='^(window\.|SmallBookBadInput$)'
 ctest --preset clang-sanitize -E "$no_leak_check"
