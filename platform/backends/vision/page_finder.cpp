@@ -11,7 +11,7 @@ namespace platform::vision {
 
 namespace {
 
-const cv::Size kFlowWindow(21, 21);
+const cv::Size kFlowWindow(15, 15);
 constexpr int kFlowLevels = 3;
 constexpr int kFollowPoints = 64;  // points a page is followed by, spread over it
 
@@ -111,8 +111,10 @@ void PageFinder::process(const cv::Mat& picture) {
   // pictures; a page whose flow failed is checked at once. A page that
   // failed a check and is not checked again in this picture has not
   // verified in it either.
-  // With every place taken only the regular checks need features.
-  const bool full = int(tracks_.size()) >= settings_.maxPages;
+  // With every place taken only the regular checks need features, and
+  // those of a page that failed one, soon.
+  const bool full = int(tracks_.size()) >= settings_.maxPages &&
+                    std::none_of(tracks_.begin(), tracks_.end(), [](const PageTrack& t) { return t.failing > 0; });
   const int every = std::max(1, full ? settings_.recheckEvery : settings_.searchEvery);
   const bool search = tracks_.empty() || count_ % std::uint64_t(every) == 0;
   if (search || needCheck) findFeatures();
