@@ -313,9 +313,8 @@ void Engine::runCreation(Component& c) {
   contain(c, "create", [&] { c.onCreate(); });
 }
 
-void Engine::runCreationSteps(const std::vector<SceneObject*>& newRoots) {
-  std::vector<SceneObject*> created;
-  collectTree(newRoots, created);
+void Engine::runCreationSteps(const std::vector<SceneObject*>& created) {
+  pendingStart_.reserve(pendingStart_.size() + created.size());
   for (SceneObject* o : created)
     for (std::size_t i = 0; i < o->components_.size(); ++i) runCreation(*o->components_[i]);
 }
@@ -376,10 +375,11 @@ void Engine::destroyObjects(const std::vector<SceneObject*>& subtreeRoots) {
     routines_.dropEnded();
   }
   // Out of the parents' child lists: one pass over each parent's list.
-  bool anyTop = false;
+  bool anyTop = false, allTop = true;
   std::vector<SceneObject*> parents;
   for (SceneObject* r : tops) {
     if (SceneObject* p = r->parent_) {
+      allTop = false;
       if (p->alive_ && !p->doomed_) parents.push_back(p);
     } else {
       anyTop = true;
@@ -389,7 +389,12 @@ void Engine::destroyObjects(const std::vector<SceneObject*>& subtreeRoots) {
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
   for (SceneObject* p : parents) std::erase_if(p->children_, [](SceneObject* c) { return c->doomed_; });
   if (anyTop) std::erase_if(roots_, [](SceneObject* r) { return r->doomed_; });
-  for (SceneObject* o : doomed) index_.remove(*o);
+  // A whole scene ending empties the index in one pass (distinct top-level
+  // objects hold disjoint trees, so then `doomed` holds no object twice).
+  if (allTop && doomed.size() == index_.size())
+    index_.clear();
+  else
+    for (SceneObject* o : doomed) index_.remove(*o);
   // Children before parents, so components see their parents while ending.
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) (*it)->components_.clear();
   for (SceneObject* o : doomed) ObjectArena::instance().give(o);
@@ -452,9 +457,12 @@ void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, 
   sceneName_ = std::move(name);
   for (EngineObserver* o : observers_) o->onScene(sceneName_);
   roots_.insert(roots_.end(), newRoots.begin(), newRoots.end());
+  std::vector<SceneObject*> joined;
+  collectTree(newRoots, joined);
+  index_.reserve(joined.size());
   for (SceneObject* r : newRoots) index_.addTree(*r);
   // Every creation step of the new scene runs before any scene-start step.
-  runCreationSteps(newRoots);
+  runCreationSteps(joined);
 }
 
 // ---------------------------------------------------------------- template store
@@ -482,7 +490,9 @@ SceneObject& Engine::instantiate(const Template* t) {
   roots_.push_back(made.front());
   index_.addTree(*made.front());
   record("object", {{"event", "placed"}, {"path", made.front()->path_}, {"template", t->name}});
-  runCreationSteps(made);
+  std::vector<SceneObject*> created;
+  collectTree(made, created);
+  runCreationSteps(created);
   return *made.front();
 }
 

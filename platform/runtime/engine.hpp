@@ -235,7 +235,8 @@ class Engine : public ActiveFlagListener,
   Component& attach(SceneObject& object, const ClassInfo& info, bool withRequired = true);
   void countMade(std::size_t objects);
   void runCreation(Component& c);
-  void runCreationSteps(const std::vector<SceneObject*>& newRoots);
+  // The creation steps of `created` (objects in walk order).
+  void runCreationSteps(const std::vector<SceneObject*>& created);
   // The phases of a frame, in order (see the top of this file).
   void beginFrame(float dt);
   void startPhase();

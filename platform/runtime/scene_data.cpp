@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <new>
 #include <set>
 
@@ -19,15 +20,27 @@ const std::set<std::string, std::less<>>& objectKeys() {
 
 bool validName(const std::string& n) { return !n.empty() && n.find('/') == std::string::npos; }
 
+std::string objectPlace(const std::string& path) { return fmt::format("object '{}'", path); }
+
+std::string fieldPlace(const Component& c, const FieldInfo& f) {
+  return fmt::format("{}, component {}, field '{}'", objectPlace(c.object().path()), c.classInfo().name, f.name);
+}
+
+// The member `key` of a JSON object, or null.
+const nlohmann::json* member(const nlohmann::json& node, const char* key) {
+  const auto it = node.find(key);
+  return it == node.end() ? nullptr : &*it;
+}
+
 }  // namespace
 
 class SceneBuilder::Resolver : public FieldResolver {
  public:
   explicit Resolver(const SceneBuilder& b) : b_(b) {}
   SceneObject& object(const std::string& path) override {
-    auto it = b_.byPath_.find(path);
-    if (it == b_.byPath_.end()) throw DataError(fmt::format("no object '{}' in this scene", path));
-    return *it->second;
+    SceneObject* const* o = b_.byPath_.find(std::string_view(path));
+    if (!o) throw DataError(fmt::format("no object '{}' in this scene", path));
+    return **o;
   }
   Binding binding(const nlohmann::json& v) override {
     if (!v.is_object() || !v.contains("object") || !v.contains("class") || !v.contains("handler") ||
@@ -98,25 +111,30 @@ std::vector<SceneObject*> SceneBuilder::buildFile(const std::filesystem::path& f
 std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc, const std::string& fileName) {
   fileName_ = fileName;
   byPath_.clear();
+  staged_.clear();
   pending_.clear();
   std::vector<SceneObject*> roots;
   try {
     if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
       fail("", "expected an object with a list 'objects'");
-    for (const auto& node : doc["objects"]) attempt([&] { buildObject(node, nullptr, "objects", roots); });
+    const nlohmann::json& objects = doc["objects"];
+    // A scene's objects are about as many as the descriptions at its top.
+    byPath_.reserve(objects.size());
+    staged_.reserve(objects.size());
+    for (const auto& node : objects) attempt([&] { buildObject(node, nullptr, roots); });
     Resolver resolver(*this);
     for (const PendingField& p : pending_) {
       attempt([&] {
         try {
           p.field->assign(*p.component, *p.value, resolver);
         } catch (const DataError& e) {
-          fail(p.place, e.what());
+          fail(fieldPlace(*p.component, *p.field), e.what());
         } catch (const LoadError&) {
           throw;
         } catch (const std::bad_alloc&) {
           throw;
         } catch (const std::exception& e) {
-          fail(p.place, textExcerpt(e.what()));
+          fail(fieldPlace(*p.component, *p.field), textExcerpt(e.what()));
         }
       });
     }
@@ -177,7 +195,17 @@ void SceneBuilder::refuseCycles() const {
     Node node;
     std::size_t next = 0;
   };
-  for (const auto& [path, object] : byPath_) {
+  // Objects whose handlers fire bindings, in the order of their paths.
+  std::vector<SceneObject*> firing;
+  for (SceneObject* object : staged_)
+    for (const auto& component : object->components())
+      if (std::any_of(component->classInfo().handlers.begin(), component->classInfo().handlers.end(),
+                      [](const HandlerInfo& h) { return !h.fires.empty(); })) {
+        firing.push_back(object);
+        break;
+      }
+  std::sort(firing.begin(), firing.end(), [](const SceneObject* a, const SceneObject* b) { return a->path() < b->path(); });
+  for (SceneObject* object : firing) {
     for (const auto& component : object->components()) {
       for (const HandlerInfo& h : component->classInfo().handlers) {
         if (h.fires.empty() || state[{component.get(), &h}] != 0) continue;
@@ -217,30 +245,35 @@ void SceneBuilder::refuseCycles() const {
   }
 }
 
-void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, const std::string& where,
-                               std::vector<SceneObject*>& roots) {
-  if (!node.is_object()) fail(where, "expected an object description, found " + jsonExcerpt(node));
-  if (!node.contains("name") || !node["name"].is_string() || !validName(node["name"].get<std::string>()))
-    fail(where, "every object needs a 'name' without '/'");
-  const std::string name = node["name"].get<std::string>();
+void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, std::vector<SceneObject*>& roots) {
+  if (!node.is_object())
+    fail(parent ? objectPlace(parent->path()) : std::string("objects"),
+         "expected an object description, found " + jsonExcerpt(node));
+  const nlohmann::json* nameValue = member(node, "name");
+  if (!nameValue || !nameValue->is_string() || !validName(nameValue->get_ref<const std::string&>()))
+    fail(parent ? objectPlace(parent->path()) : std::string("objects"), "every object needs a 'name' without '/'");
+  const std::string& name = nameValue->get_ref<const std::string&>();
   const std::string path = parent ? parent->path() + "/" + name : name;
-  const std::string place = fmt::format("object '{}'", path);
+  // Named only when something is wrong: most objects never need it.
+  const auto place = [&] { return objectPlace(path); };
   for (const auto& item : node.items())
     if (!objectKeys().contains(item.key()))
-      attempt([&] { fail(place, fmt::format("unknown key '{}'", item.key())); });
-  if (byPath_.contains(path)) fail(place, "two objects with this path; sibling names must differ");
+      attempt([&] { fail(place(), fmt::format("unknown key '{}'", item.key())); });
+  if (byPath_.contains(std::string_view(path))) fail(place(), "two objects with this path; sibling names must differ");
 
   SceneObject& o = staging_.stageObject(name, parent, sceneId_);
   if (!parent) roots.push_back(&o);
-  byPath_.emplace(path, &o);
+  byPath_.tryEmplace(std::string_view(o.path()), &o);
+  staged_.push_back(&o);
   // Each property on its own, so that checking reports every bad one.
   const auto property = [&](const char* key, const auto& set) {
-    if (!node.contains(key)) return;
+    const nlohmann::json* value = member(node, key);
+    if (!value) return;
     attempt([&] {
       try {
-        set(node[key]);
+        set(*value);
       } catch (const DataError& e) {
-        fail(place, e.what());
+        fail(place(), e.what());
       }
     });
   };
@@ -268,40 +301,41 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
     o.setLocalScale(v);
   });
 
-  if (node.contains("components")) {
+  if (const nlohmann::json* components = member(node, "components")) {
     attempt([&] {
-      if (!node["components"].is_array()) fail(place, "'components' must be a list");
-      for (const auto& cn : node["components"]) attempt([&] {
-          if (!cn.is_object() || !cn.contains("class") || !cn["class"].is_string())
-            fail(place, "every component needs a 'class'");
-          const std::string cls = cn["class"].get<std::string>();
+      if (!components->is_array()) fail(place(), "'components' must be a list");
+      for (const auto& cn : *components) attempt([&] {
+          const nlohmann::json* classValue = cn.is_object() ? member(cn, "class") : nullptr;
+          if (!classValue || !classValue->is_string()) fail(place(), "every component needs a 'class'");
+          const std::string& cls = classValue->get_ref<const std::string&>();
           const ClassInfo* info = ClassDB::instance().find(cls);
-          if (!info) fail(place, fmt::format("unknown class '{}'", cls));
+          if (!info) fail(place(), fmt::format("unknown class '{}'", cls));
           for (const auto& item : cn.items())
             if (item.key() != "class" && item.key() != "fields")
-              attempt([&] { fail(place, fmt::format("component {}: unknown key '{}'", cls, item.key())); });
+              attempt([&] { fail(place(), fmt::format("component {}: unknown key '{}'", cls, item.key())); });
           // Required companions are added once all listed components are on,
           // so a companion the scene data lists itself is not added twice.
           Component& c = staging_.stageComponent(o, *info);
-          if (!cn.contains("fields")) return;
-          if (!cn["fields"].is_object()) fail(place, fmt::format("component {}: 'fields' must be an object", cls));
-          for (const auto& item : cn["fields"].items()) attempt([&] {
+          const nlohmann::json* fields = member(cn, "fields");
+          if (!fields) return;
+          if (!fields->is_object()) fail(place(), fmt::format("component {}: 'fields' must be an object", cls));
+          for (const auto& item : fields->items()) attempt([&] {
               // Named copies: clang 14 cannot capture structured bindings.
               const std::string& fname = item.key();
               const nlohmann::json& fvalue = item.value();
               const FieldInfo* f = info->field(fname);
-              const std::string fplace = fmt::format("{}, component {}, field '{}'", place, cls, fname);
-              if (!f) fail(fplace, fmt::format("class {} has no such field", cls));
-              if (!f->settable || !f->assign) fail(fplace, "this field is private state and cannot be set");
-              pending_.push_back({&c, f, &fvalue, fplace});
+              const auto fplace = [&] { return fmt::format("{}, component {}, field '{}'", place(), cls, fname); };
+              if (!f) fail(fplace(), fmt::format("class {} has no such field", cls));
+              if (!f->settable || !f->assign) fail(fplace(), "this field is private state and cannot be set");
+              pending_.push_back({&c, f, &fvalue});
             });
         });
     });
     staging_.stageRequired(o);
   }
-  if (node.contains("children")) {
-    if (!node["children"].is_array()) fail(place, "'children' must be a list");
-    for (const auto& child : node["children"]) attempt([&] { buildObject(child, &o, place, roots); });
+  if (const nlohmann::json* children = member(node, "children")) {
+    if (!children->is_array()) fail(place(), "'children' must be a list");
+    for (const auto& child : *children) attempt([&] { buildObject(child, &o, roots); });
   }
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // Building scene objects from scene data (see docs/scene-format.md).
 #include <filesystem>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/classdb.hpp"
 #include "platform/core/content.hpp"
+#include "platform/runtime/flat_map.hpp"
 #include "platform/runtime/scene_staging.hpp"
 
 namespace platform {
@@ -35,16 +36,20 @@ class SceneBuilder {
   std::vector<LoadProblem> checkDocument(const nlohmann::json& doc, const std::string& fileName);
 
  private:
+  // A field value read once every object is there (its place is named
+  // from the component and the field only when it fails).
   struct PendingField {
     Component* component;
     const FieldInfo* field;
     const nlohmann::json* value;
-    std::string place;
+  };
+  struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
   };
   class Resolver;
 
-  void buildObject(const nlohmann::json& node, SceneObject* parent, const std::string& place,
-                   std::vector<SceneObject*>& roots);
+  void buildObject(const nlohmann::json& node, SceneObject* parent, std::vector<SceneObject*>& roots);
   void refuseCycles() const;
   [[noreturn]] void fail(const std::string& place, const std::string& what) const;
   // Runs one step of the build. While checking, a problem it raises is noted
@@ -56,7 +61,9 @@ class SceneBuilder {
   const Content& content_;
   int sceneId_;
   std::string fileName_;
-  std::map<std::string, SceneObject*, std::less<>> byPath_;
+  // Staged objects by path; the keys view the objects' own paths.
+  FlatMap<std::string_view, SceneObject*, TextHash, std::equal_to<>> byPath_;
+  std::vector<SceneObject*> staged_;  // in file order
   std::vector<PendingField> pending_;
   std::vector<LoadProblem>* problems_ = nullptr;  // set while checking
 };

@@ -54,13 +54,31 @@ void SceneIndex::addTree(SceneObject& root) {
 }
 
 void SceneIndex::add(SceneObject& object) {
-  Siblings& s = children_[Key{object.parent(), object.name()}];
+  Siblings& s = *children_.tryEmplace(Key{object.parent(), object.name()}).first;
   if (!s.first) s.first = &object;
   else s.more.push_back(&object);
-  if (!object.parent()) rootOrder_.emplace(&object, nextRoot_++);
-  if (auto it = names_.find(std::string_view(object.name())); it != names_.end()) ++it->second;
-  else names_.emplace(object.name(), 1);
+  if (!object.parent()) rootOrder_.tryEmplace(&object, nextRoot_++);
+  ++*names_.tryEmplace(std::string_view(object.name()), std::size_t{0}).first;
+  ++objects_;
   addAnchors(object);
+}
+
+void SceneIndex::reserve(std::size_t more) {
+  children_.reserve(children_.size() + more);
+  rootOrder_.reserve(rootOrder_.size() + more);
+  names_.reserve(names_.size() + more);
+}
+
+void SceneIndex::clear() {
+  children_.clear();
+  rootOrder_.clear();
+  names_.clear();
+  objects_ = 0;
+  if (!anchors_.empty()) {
+    anchors_.clear();
+    pages_.clear();
+    ++pagesVersion_;
+  }
 }
 
 void SceneIndex::addComponents(SceneObject& object) { addAnchors(object); }
@@ -74,31 +92,28 @@ void SceneIndex::addAnchors(SceneObject& object) {
 }
 
 void SceneIndex::remove(SceneObject& object) {
-  if (auto it = children_.find(Key{object.parent(), object.name()}); it != children_.end()) {
-    Siblings& s = it->second;
-    if (s.first == &object) {
-      if (s.more.empty()) {
-        children_.erase(it);
-      } else {
-        s.first = s.more.front();
-        s.more.erase(s.more.begin());
-        // The key's name points into the ending object's name: point it at
-        // the name of the sibling that now comes first.
-        auto node = children_.extract(it);
-        node.key().name = node.mapped().first->name();
-        children_.insert(std::move(node));
-      }
-    } else if (auto m = std::find(s.more.begin(), s.more.end(), &object); m != s.more.end()) {
-      s.more.erase(m);
+  const Key key{object.parent(), object.name()};
+  Siblings* s = children_.find(key);
+  if (!s) return;
+  if (s->first == &object) {
+    if (s->more.empty()) {
+      children_.erase(key);
     } else {
-      return;  // never joined (a staged object)
+      s->first = s->more.front();
+      s->more.erase(s->more.begin());
+      // The key's name points into the ending object's name: point it at
+      // the name of the sibling that now comes first (the same text).
+      children_.keyAt(key)->name = s->first->name();
     }
+  } else if (auto m = std::find(s->more.begin(), s->more.end(), &object); m != s->more.end()) {
+    s->more.erase(m);
   } else {
-    return;
+    return;  // never joined (a staged object)
   }
+  --objects_;
   if (!object.parent()) rootOrder_.erase(&object);
-  if (auto it = names_.find(std::string_view(object.name())); it != names_.end() && --it->second == 0)
-    names_.erase(it);
+  const std::string_view name(object.name());
+  if (std::size_t* n = names_.find(name); n && --*n == 0) names_.erase(name);
   for (const auto& c : object.components())
     if (auto* a = dynamic_cast<PageAnchor*>(c.get()); a && anchors_.erase(a)) {
       if (auto p = pages_.find(std::string_view(a->page)); p != pages_.end()) std::erase(p->second, a);
@@ -111,9 +126,9 @@ SceneObject* SceneIndex::find(std::string_view path) const {
   SceneObject* o = nullptr;
   while (true) {
     const std::size_t slash = path.find('/');
-    const auto it = children_.find(Key{parent, path.substr(0, slash)});
-    if (it == children_.end()) return nullptr;
-    o = it->second.first;
+    const Siblings* s = children_.find(Key{parent, path.substr(0, slash)});
+    if (!s) return nullptr;
+    o = s->first;
     if (slash == std::string_view::npos) return o;
     path.remove_prefix(slash + 1);
     parent = o;
@@ -121,8 +136,8 @@ SceneObject* SceneIndex::find(std::string_view path) const {
 }
 
 std::size_t SceneIndex::countNamed(std::string_view name) const {
-  const auto it = names_.find(name);
-  return it == names_.end() ? 0 : it->second;
+  const std::size_t* n = names_.find(name);
+  return n ? *n : 0;
 }
 
 PageAnchor* SceneIndex::firstValid(std::string_view page, bool& stale) const {
@@ -140,8 +155,8 @@ PageAnchor* SceneIndex::firstValid(std::string_view page, bool& stale) const {
     if (a->object().getComponent<PageAnchor>() != a) continue;
     if (!best ||
         treeBefore(&a->object(), &best->object(), [this](const SceneObject* r) {
-          const auto at = rootOrder_.find(r);
-          return at == rootOrder_.end() ? ~std::uint64_t{0} : at->second;
+          const std::uint64_t* at = rootOrder_.find(r);
+          return at ? *at : ~std::uint64_t{0};
         }))
       best = a;
   }

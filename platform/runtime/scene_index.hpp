@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/runtime/flat_map.hpp"
+
 namespace platform {
 
 class SceneObject;
@@ -32,6 +34,12 @@ class SceneIndex {
   void addComponents(SceneObject& object);
   // The object ends (its children are removed on their own).
   void remove(SceneObject& object);
+  // Every object ends at once: the same as removing each, in one pass.
+  void clear();
+  // Room for `more` objects joining, so that a scene's load grows no table.
+  void reserve(std::size_t more);
+  // Objects in the index.
+  std::size_t size() const { return objects_; }
 
   // Object by path from the top of the scene ("Book/Pages/bat"): the first
   // top-level object of that name, then its first child of the next name,
@@ -70,10 +78,15 @@ class SceneIndex {
   void rebuildPages();
   PageAnchor* firstValid(std::string_view page, bool& stale) const;
 
-  std::unordered_map<Key, Siblings, KeyHash> children_;
-  std::unordered_map<const SceneObject*, std::uint64_t> rootOrder_;
+  struct PointerHash {
+    std::size_t operator()(const SceneObject* o) const noexcept { return reinterpret_cast<std::uintptr_t>(o); }
+  };
+
+  FlatMap<Key, Siblings, KeyHash, std::equal_to<>> children_;
+  FlatMap<const SceneObject*, std::uint64_t, PointerHash, std::equal_to<>> rootOrder_;
   std::uint64_t nextRoot_ = 0;
-  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> names_;
+  FlatMap<std::string, std::size_t, TextHash, std::equal_to<>> names_;
+  std::size_t objects_ = 0;
   std::unordered_set<PageAnchor*> anchors_;
   std::unordered_map<std::string, std::vector<PageAnchor*>, TextHash, std::equal_to<>> pages_;
   std::uint64_t pagesVersion_ = 0;
