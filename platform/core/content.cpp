@@ -2,9 +2,14 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <new>
+#include <span>
 #include <sstream>
+#include <stdexcept>
+#include <unordered_set>
 #include <vector>
 
 namespace platform {
@@ -42,31 +47,70 @@ std::string lineAndColumn(std::string_view text, std::size_t offset) {
   return fmt::format("line {}, column {}", line, column);
 }
 
+}  // namespace
+
 // Builds the document from the parser's events, refusing what the plain
 // parser would accept or abort on: a key twice in one object, nesting deeper
 // than the limit, a number beyond the range of a double.
-class DocumentBuilder {
+class FlatJsonReader {
  public:
-  DocumentBuilder(Json& root, std::string_view text) : root_(root), text_(text) {}
+  FlatJsonReader(FlatJson& doc, std::string_view text) : doc_(doc), text_(text) {
+    // No string is longer than its quoted text, so the block never moves
+    // (and it is always large enough to live outside the string object).
+    doc_.strings_.reserve(text.size() + 32);
+    doc_.nodes_.reserve(text.size() / 12 + 1);
+  }
 
-  bool null() { return value(Json(nullptr)); }
-  bool boolean(bool v) { return value(Json(v)); }
-  bool number_integer(Json::number_integer_t v) { return value(Json(v)); }
-  bool number_unsigned(Json::number_unsigned_t v) { return value(Json(v)); }
-  bool number_float(Json::number_float_t v, const Json::string_t& /*text*/) { return value(Json(v)); }
-  bool string(Json::string_t& v) { return value(Json(std::move(v))); }
-  bool binary(Json::binary_t& v) { return value(Json(std::move(v))); }
-  bool start_object(std::size_t /*size*/) { return open(Json::object()); }
-  bool start_array(std::size_t /*size*/) { return open(Json::array()); }
-  bool end_object() { return close(); }
+  bool null() {
+    leaf(FlatJson::Type::Null);
+    return true;
+  }
+  bool boolean(bool v) {
+    leaf(FlatJson::Type::Boolean).boolean = v;
+    return true;
+  }
+  bool number_integer(Json::number_integer_t v) {
+    leaf(FlatJson::Type::Integer).number.integer = v;
+    return true;
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    leaf(FlatJson::Type::Unsigned).number.whole = v;
+    return true;
+  }
+  bool number_float(Json::number_float_t v, const Json::string_t& /*text*/) {
+    leaf(FlatJson::Type::Float).number.real = v;
+    return true;
+  }
+  bool string(Json::string_t& v) {
+    leaf(FlatJson::Type::String).text = keep(v);
+    return true;
+  }
+  bool binary(Json::binary_t& /*v*/) {  // never in JSON text
+    leaf(FlatJson::Type::Null);
+    return true;
+  }
+  bool start_object(std::size_t /*size*/) { return open(FlatJson::Type::Object); }
+  bool start_array(std::size_t /*size*/) { return open(FlatJson::Type::Array); }
+  bool end_object() {
+    Level& level = stack_.back();
+    FlatJson::Node& n = doc_.nodes_[level.node];
+    // The members in the order of their keys, as nlohmann::json holds them.
+    const auto from = members_.begin() + static_cast<std::ptrdiff_t>(level.members);
+    const auto& nodes = doc_.nodes_;
+    std::sort(from, members_.end(), [&](std::uint32_t a, std::uint32_t b) { return nodes[a].key < nodes[b].key; });
+    n.first = static_cast<std::uint32_t>(doc_.order_.size());
+    doc_.order_.insert(doc_.order_.end(), from, members_.end());
+    members_.erase(from, members_.end());
+    return close();
+  }
   bool end_array() { return close(); }
   bool key(Json::string_t& k) {
     Level& level = stack_.back();
-    if (level.value->contains(k)) {
+    if (hasKey(level, k)) {
       error_ = fmt::format("{}: the key '{}' is written twice in one object", place(), textExcerpt(k));
       return false;
     }
-    level.key = k;
+    level.key = keep(k);
     return true;
   }
   bool parse_error(std::size_t position, const std::string& /*token*/, const Json::exception& e) {
@@ -89,59 +133,142 @@ class DocumentBuilder {
   const std::string& error() const { return error_; }
 
  private:
-  bool value(Json&& v) {
-    put(std::move(v));
-    return true;
+  struct Level {
+    std::uint32_t node;     // the object or array
+    std::uint32_t count;    // members or elements so far
+    std::size_t members;    // an object's first entry in members_
+    std::string_view key;   // in an object: the key of the member being read
+    std::unique_ptr<std::unordered_set<std::string_view>> keys;  // for objects of many members
+  };
+
+  std::string_view keep(const std::string& s) {
+    std::string& block = doc_.strings_;
+    if (block.size() + s.size() > block.capacity()) throw std::logic_error("JSON text block overrun");
+    const std::size_t at = block.size();
+    block.append(s);
+    return std::string_view(block).substr(at, s.size());
   }
 
-  struct Level {
-    Json* value;
-    std::string key;  // in an object: the key of the member being read
-  };
+  // Whether the object being read already holds a member `k`.
+  bool hasKey(Level& level, std::string_view k) {
+    constexpr std::uint32_t kScan = 16;  // up to this many members a scan is cheapest
+    const auto members = std::span(members_).subspan(level.members);
+    if (level.count < kScan)
+      return std::any_of(members.begin(), members.end(),
+                         [&](std::uint32_t m) { return doc_.nodes_[m].key == k; });
+    if (!level.keys) {
+      level.keys = std::make_unique<std::unordered_set<std::string_view>>();
+      for (std::uint32_t m : members) level.keys->insert(doc_.nodes_[m].key);
+    }
+    return level.keys->contains(k);
+  }
 
   // Where the parser is, as a path of keys and indices ("objects/0/children").
   std::string place() const {
     std::string p;
     for (std::size_t i = 0; i + 1 < stack_.size(); ++i) {
       const Level& l = stack_[i];
-      p += (p.empty() ? "" : "/") +
-           (l.value->is_object() ? textExcerpt(l.key) : std::to_string(l.value->size() - 1));
+      p += (p.empty() ? "" : "/") + (doc_.nodes_[l.node].type == FlatJson::Type::Object
+                                         ? textExcerpt(l.key)
+                                         : std::to_string(l.count - 1));
     }
     return p.empty() ? std::string("at the top") : textExcerpt(p);
   }
 
-  Json* put(Json&& v) {
-    if (stack_.empty()) {
-      root_ = std::move(v);
-      return &root_;
+  FlatJson::Node& put(FlatJson::Type type) {
+    const auto index = static_cast<std::uint32_t>(doc_.nodes_.size());
+    FlatJson::Node& n = doc_.nodes_.emplace_back();
+    n.type = type;
+    n.end = index + 1;
+    if (!stack_.empty()) {
+      Level& l = stack_.back();
+      ++l.count;
+      if (doc_.nodes_[l.node].type == FlatJson::Type::Object) {
+        n.key = l.key;
+        members_.push_back(index);
+        if (l.keys) l.keys->insert(l.key);
+      }
     }
-    Level& l = stack_.back();
-    if (l.value->is_object()) return &((*l.value)[l.key] = std::move(v));
-    l.value->push_back(std::move(v));
-    return &l.value->back();
+    return n;
   }
+  FlatJson::Node& leaf(FlatJson::Type type) { return put(type); }
 
-  bool open(Json&& container) {
+  bool open(FlatJson::Type type) {
     if (stack_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
       error_ = fmt::format("{}: nested deeper than {} levels", place(), kMaxJsonDepth);
       return false;
     }
-    Json* v = put(std::move(container));
-    stack_.push_back({v, {}});
+    put(type);
+    stack_.push_back({static_cast<std::uint32_t>(doc_.nodes_.size() - 1), 0, members_.size(), {}, nullptr});
     return true;
   }
   bool close() {
+    FlatJson::Node& n = doc_.nodes_[stack_.back().node];
+    n.size = stack_.back().count;
+    n.end = static_cast<std::uint32_t>(doc_.nodes_.size());
     stack_.pop_back();
     return true;
   }
 
-  Json& root_;
+  FlatJson& doc_;
   std::string_view text_;
   std::vector<Level> stack_;
+  std::vector<std::uint32_t> members_;  // members of the objects being read
   std::string error_;
 };
 
-}  // namespace
+FlatJson FlatJson::parse(std::string_view text, const std::string& fileName) {
+  try {
+    FlatJson doc;
+    FlatJsonReader reader(doc, text);
+    if (!Json::sax_parse(text, &reader)) {
+      if (reader.error().empty()) throw LoadError(fmt::format("{}: invalid JSON", fileName));
+      throw LoadError(fmt::format("{}: {}", fileName, reader.error()));
+    }
+    return doc;
+  } catch (const LoadError&) {
+    throw;
+  } catch (const std::bad_alloc&) {
+    throw LoadError(fmt::format("{}: not enough memory to read the file", fileName));
+  } catch (const std::exception& e) {
+    throw LoadError(fmt::format("{}: cannot read the JSON ({})", fileName, textExcerpt(e.what())));
+  }
+}
+
+FlatJson::Value FlatJson::Value::member(std::string_view key, bool& found) const {
+  const Node& n = node();
+  const auto first = doc_->order_.begin() + n.first;
+  const auto last = first + n.size;
+  const auto it = std::lower_bound(first, last, key,
+                                   [&](std::uint32_t m, std::string_view k) { return doc_->nodes_[m].key < k; });
+  found = it != last && doc_->nodes_[*it].key == key;
+  return found ? Value(doc_, *it) : *this;
+}
+
+nlohmann::json FlatJson::Value::toJson() const {
+  const Node& n = node();
+  switch (n.type) {
+    case Type::Null: return Json(nullptr);
+    case Type::Boolean: return Json(n.boolean);
+    case Type::Integer: return Json(n.number.integer);
+    case Type::Unsigned: return Json(n.number.whole);
+    case Type::Float: return Json(n.number.real);
+    case Type::String: return Json(std::string(n.text));
+    case Type::Array: {
+      Json out = Json::array();
+      out.get_ref<Json::array_t&>().reserve(n.size);
+      forEachElement([&](const Value& v) { out.push_back(v.toJson()); });
+      return out;
+    }
+    case Type::Object: {
+      Json out = Json::object();
+      auto& members = out.get_ref<Json::object_t&>();
+      forEachMember([&](std::string_view k, const Value& v) { members.emplace_hint(members.end(), k, v.toJson()); });
+      return out;
+    }
+  }
+  return Json(nullptr);
+}
 
 std::string problemLine(const std::string& file, const LoadProblem& problem) {
   return problem.place.empty() ? fmt::format("{}: {}", file, problem.what)
@@ -189,24 +316,19 @@ std::string jsonExcerpt(const nlohmann::json& value) {
 }
 
 nlohmann::json parseJsonText(std::string_view text, const std::string& fileName) {
+  const FlatJson doc = FlatJson::parse(text, fileName);
   try {
-    Json root;
-    DocumentBuilder builder(root, text);
-    if (!Json::sax_parse(text, &builder)) {
-      if (builder.error().empty()) throw LoadError(fmt::format("{}: invalid JSON", fileName));
-      throw LoadError(fmt::format("{}: {}", fileName, builder.error()));
-    }
-    return root;
-  } catch (const LoadError&) {
-    throw;
+    return doc.root().toJson();
   } catch (const std::bad_alloc&) {
     throw LoadError(fmt::format("{}: not enough memory to read the file", fileName));
-  } catch (const std::exception& e) {
-    throw LoadError(fmt::format("{}: cannot read the JSON ({})", fileName, textExcerpt(e.what())));
   }
 }
 
-nlohmann::json readJsonFile(const std::filesystem::path& file) {
+namespace {
+
+// The text of a JSON file, refusing folders, files over the limit and files
+// that cannot be read.
+std::string jsonFileText(const std::filesystem::path& file) {
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec))
     throw LoadError(fmt::format("{}: a folder, not a file", file.string()));
@@ -224,7 +346,17 @@ nlohmann::json readJsonFile(const std::filesystem::path& file) {
   } catch (const std::bad_alloc&) {
     throw LoadError(fmt::format("{}: not enough memory to read the file", file.string()));
   }
-  return parseJsonText(text, file.string());
+  return text;
+}
+
+}  // namespace
+
+nlohmann::json readJsonFile(const std::filesystem::path& file) {
+  return parseJsonText(jsonFileText(file), file.string());
+}
+
+FlatJson readFlatJsonFile(const std::filesystem::path& file) {
+  return FlatJson::parse(jsonFileText(file), file.string());
 }
 
 std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& folder, std::string_view relative) {

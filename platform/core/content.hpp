@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/flat_json.hpp"
+
 namespace platform {
 
 // Bad content: the message names the file, the place in it and what is wrong.
@@ -80,6 +82,8 @@ inline constexpr std::size_t kMaxExcerpt = 60;                    // characters 
 nlohmann::json readJsonFile(const std::filesystem::path& file);
 // The same for text already read; `fileName` names it in messages.
 nlohmann::json parseJsonText(std::string_view text, const std::string& fileName);
+// The same file read into a FlatJson, with the same checks and messages.
+FlatJson readFlatJsonFile(const std::filesystem::path& file);
 
 // A short, printable quote of `value` for an error message: at most
 // kMaxExcerpt characters, cut with "...", invalid bytes replaced.

@@ -1,0 +1,92 @@
+#pragma once
+// A JSON document read into one array of nodes and one block of text: a
+// scene file of many objects costs a handful of allocations to read and to
+// drop, where a tree of nlohmann::json values costs several per object.
+// FlatJson::parse (in content.cpp, with the other JSON reading) refuses
+// exactly what readJsonFile documents in content.hpp, with the same
+// messages; readJsonFile itself reads through it. Values are turned into
+// nlohmann::json only where code asks for one (toJson).
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class FlatJson {
+ public:
+  enum class Type : std::uint8_t { Null, Boolean, Integer, Unsigned, Float, String, Array, Object };
+
+ private:
+  friend class FlatJsonReader;
+  struct Node {
+    Type type = Type::Null;
+    bool boolean = false;
+    std::uint32_t size = 0;   // members or elements
+    std::uint32_t end = 0;    // the index past this node's subtree
+    std::uint32_t first = 0;  // an object's first entry in order_
+    std::string_view key;     // the key naming this node in its object
+    std::string_view text;    // a string's text
+    union {
+      std::int64_t integer;
+      std::uint64_t whole;
+      double real;
+    } number{0};
+  };
+
+ public:
+  // Parses `text`; a problem throws LoadError naming `fileName` and the place.
+  static FlatJson parse(std::string_view text, const std::string& fileName);
+
+  // A node of the document; cheap to copy, valid while the document lives.
+  class Value {
+   public:
+    Type type() const { return node().type; }
+    bool isObject() const { return type() == Type::Object; }
+    bool isArray() const { return type() == Type::Array; }
+    bool isString() const { return type() == Type::String; }
+    // The text of a string node.
+    std::string_view text() const { return node().text; }
+    // Members of an object, elements of an array.
+    std::size_t size() const { return node().size; }
+    // The member `key` of an object; `found` false when there is none.
+    Value member(std::string_view key, bool& found) const;
+    // Calls f(key, value) for each member of an object, in the order of
+    // their keys (the order nlohmann::json keeps them in).
+    template <class F>
+    void forEachMember(F&& f) const {
+      const Node& n = node();
+      for (std::uint32_t k = 0; k < n.size; ++k) {
+        const std::uint32_t at = doc_->order_[n.first + k];
+        f(doc_->nodes_[at].key, Value(doc_, at));
+      }
+    }
+    // Calls f(value) for each element of an array, in order.
+    template <class F>
+    void forEachElement(F&& f) const {
+      const Node& n = node();
+      for (std::uint32_t at = index_ + 1, k = 0; k < n.size; ++k, at = doc_->nodes_[at].end) f(Value(doc_, at));
+    }
+    nlohmann::json toJson() const;
+
+   private:
+    friend class FlatJson;
+    Value(const FlatJson* doc, std::uint32_t index) : doc_(doc), index_(index) {}
+    const Node& node() const { return doc_->nodes_[index_]; }
+    const FlatJson* doc_;
+    std::uint32_t index_;
+  };
+
+  Value root() const { return Value(this, 0); }
+  // Nodes in the document (objects, arrays and plain values).
+  std::size_t nodeCount() const { return nodes_.size(); }
+
+ private:
+  std::vector<Node> nodes_;         // in the order of the text, parents first
+  std::vector<std::uint32_t> order_;  // each object's members, sorted by key
+  std::string strings_;             // every key and string, reserved up front
+};
+
+}  // namespace platform
