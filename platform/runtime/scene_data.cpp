@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 #include <set>
 
 #include "platform/core/component.hpp"
@@ -18,7 +19,7 @@ const std::set<std::string, std::less<>>& objectKeys() {
   return keys;
 }
 
-bool validName(const std::string& n) { return !n.empty() && n.find('/') == std::string::npos; }
+bool validName(std::string_view n) { return !n.empty() && n.find('/') == std::string_view::npos; }
 
 std::string objectPlace(const std::string& path) { return fmt::format("object '{}'", path); }
 
@@ -26,10 +27,60 @@ std::string fieldPlace(const Component& c, const FieldInfo& f) {
   return fmt::format("{}, component {}, field '{}'", objectPlace(c.object().path()), c.classInfo().name, f.name);
 }
 
-// The member `key` of a JSON object, or null.
-const nlohmann::json* member(const nlohmann::json& node, const char* key) {
-  const auto it = node.find(key);
-  return it == node.end() ? nullptr : &*it;
+// A scene document already held as nlohmann::json (a template, a
+// background load), seen the way the builder sees a FlatJson::Value.
+class JsonView {
+ public:
+  explicit JsonView(const nlohmann::json& j) : j_(&j) {}
+  bool isObject() const { return j_->is_object(); }
+  bool isArray() const { return j_->is_array(); }
+  bool isString() const { return j_->is_string(); }
+  std::string_view text() const { return j_->get_ref<const std::string&>(); }
+  std::size_t size() const { return j_->size(); }
+  JsonView member(std::string_view key, bool& found) const {
+    const auto it = j_->find(key);
+    found = it != j_->end();
+    return found ? JsonView(*it) : *this;
+  }
+  template <class F>
+  void forEachMember(F&& f) const {
+    for (const auto& item : j_->items()) f(std::string_view(item.key()), JsonView(item.value()));
+  }
+  template <class F>
+  void forEachElement(F&& f) const {
+    for (const auto& e : *j_) f(JsonView(e));
+  }
+  const nlohmann::json& json() const { return *j_; }
+
+ private:
+  const nlohmann::json* j_;
+};
+
+// Calls f with the value as nlohmann::json: the value itself, or a copy
+// made for the call.
+template <class F>
+void withJson(const JsonView& v, F&& f) {
+  f(v.json());
+}
+template <class F>
+void withJson(const FlatJson::Value& v, F&& f) {
+  const nlohmann::json copy = v.toJson();
+  f(copy);
+}
+
+// The member `key` of an object node, if it has one.
+template <class View>
+std::optional<View> member(const View& node, std::string_view key) {
+  bool found = false;
+  View m = node.member(key, found);
+  return found ? std::optional<View>(m) : std::nullopt;
+}
+
+template <class View>
+std::string excerpt(const View& v) {
+  std::string out;
+  withJson(v, [&](const nlohmann::json& j) { out = jsonExcerpt(j); });
+  return out;
 }
 
 }  // namespace
@@ -105,23 +156,29 @@ std::vector<SceneObject*> SceneBuilder::build(const std::string& name) {
 }
 
 std::vector<SceneObject*> SceneBuilder::buildFile(const std::filesystem::path& file) {
-  return buildDocument(readJsonFile(file), file.string());
+  const FlatJson doc = readFlatJsonFile(file);
+  return buildTree(doc.root(), file.string());
 }
 
 std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc, const std::string& fileName) {
+  return buildTree(JsonView(doc), fileName);
+}
+
+template <class View>
+std::vector<SceneObject*> SceneBuilder::buildTree(const View& doc, const std::string& fileName) {
   fileName_ = fileName;
   byPath_.clear();
   staged_.clear();
   pending_.clear();
+  values_.clear();
   std::vector<SceneObject*> roots;
   try {
-    if (!doc.is_object() || !doc.contains("objects") || !doc["objects"].is_array())
-      fail("", "expected an object with a list 'objects'");
-    const nlohmann::json& objects = doc["objects"];
+    const std::optional<View> objects = doc.isObject() ? member(doc, "objects") : std::nullopt;
+    if (!objects || !objects->isArray()) fail("", "expected an object with a list 'objects'");
     // A scene's objects are about as many as the descriptions at its top.
-    byPath_.reserve(objects.size());
-    staged_.reserve(objects.size());
-    for (const auto& node : objects) attempt([&] { buildObject(node, nullptr, roots); });
+    byPath_.reserve(objects->size());
+    staged_.reserve(objects->size());
+    objects->forEachElement([&](const View& node) { attempt([&] { buildObject(node, nullptr, roots); }); });
     Resolver resolver(*this);
     for (const PendingField& p : pending_) {
       attempt([&] {
@@ -158,6 +215,7 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
     throw;
   }
   pending_.clear();
+  values_.clear();
   return roots;
 }
 
@@ -245,33 +303,42 @@ void SceneBuilder::refuseCycles() const {
   }
 }
 
-void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, std::vector<SceneObject*>& roots) {
-  if (!node.is_object())
+template <class View>
+const nlohmann::json& SceneBuilder::keep(const View& value) {
+  if constexpr (std::is_same_v<View, FlatJson::Value>)
+    return values_.emplace_back(value.toJson());
+  else
+    return value.json();
+}
+
+template <class View>
+void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vector<SceneObject*>& roots) {
+  if (!node.isObject())
     fail(parent ? objectPlace(parent->path()) : std::string("objects"),
-         "expected an object description, found " + jsonExcerpt(node));
-  const nlohmann::json* nameValue = member(node, "name");
-  if (!nameValue || !nameValue->is_string() || !validName(nameValue->get_ref<const std::string&>()))
+         "expected an object description, found " + excerpt(node));
+  const std::optional<View> nameValue = member(node, "name");
+  if (!nameValue || !nameValue->isString() || !validName(nameValue->text()))
     fail(parent ? objectPlace(parent->path()) : std::string("objects"), "every object needs a 'name' without '/'");
-  const std::string& name = nameValue->get_ref<const std::string&>();
-  const std::string path = parent ? parent->path() + "/" + name : name;
+  const std::string_view name = nameValue->text();
+  const std::string path = parent ? fmt::format("{}/{}", parent->path(), name) : std::string(name);
   // Named only when something is wrong: most objects never need it.
   const auto place = [&] { return objectPlace(path); };
-  for (const auto& item : node.items())
-    if (!objectKeys().contains(item.key()))
-      attempt([&] { fail(place(), fmt::format("unknown key '{}'", item.key())); });
+  node.forEachMember([&](std::string_view key, const View&) {
+    if (!objectKeys().contains(key)) attempt([&] { fail(place(), fmt::format("unknown key '{}'", key)); });
+  });
   if (byPath_.contains(std::string_view(path))) fail(place(), "two objects with this path; sibling names must differ");
 
-  SceneObject& o = staging_.stageObject(name, parent, sceneId_);
+  SceneObject& o = staging_.stageObject(std::string(name), parent, sceneId_);
   if (!parent) roots.push_back(&o);
   byPath_.tryEmplace(std::string_view(o.path()), &o);
   staged_.push_back(&o);
   // Each property on its own, so that checking reports every bad one.
   const auto property = [&](const char* key, const auto& set) {
-    const nlohmann::json* value = member(node, key);
+    const std::optional<View> value = member(node, key);
     if (!value) return;
     attempt([&] {
       try {
-        set(*value);
+        withJson(*value, set);
       } catch (const DataError& e) {
         fail(place(), e.what());
       }
@@ -301,42 +368,45 @@ void SceneBuilder::buildObject(const nlohmann::json& node, SceneObject* parent, 
     o.setLocalScale(v);
   });
 
-  if (const nlohmann::json* components = member(node, "components")) {
+  if (const std::optional<View> components = member(node, "components")) {
     attempt([&] {
-      if (!components->is_array()) fail(place(), "'components' must be a list");
-      for (const auto& cn : *components) attempt([&] {
-          const nlohmann::json* classValue = cn.is_object() ? member(cn, "class") : nullptr;
-          if (!classValue || !classValue->is_string()) fail(place(), "every component needs a 'class'");
-          const std::string& cls = classValue->get_ref<const std::string&>();
+      if (!components->isArray()) fail(place(), "'components' must be a list");
+      components->forEachElement([&](const View& cn) {
+        attempt([&] {
+          const std::optional<View> classValue = cn.isObject() ? member(cn, "class") : std::nullopt;
+          if (!classValue || !classValue->isString()) fail(place(), "every component needs a 'class'");
+          const std::string_view cls = classValue->text();
           const ClassInfo* info = ClassDB::instance().find(cls);
           if (!info) fail(place(), fmt::format("unknown class '{}'", cls));
-          for (const auto& item : cn.items())
-            if (item.key() != "class" && item.key() != "fields")
-              attempt([&] { fail(place(), fmt::format("component {}: unknown key '{}'", cls, item.key())); });
+          cn.forEachMember([&](std::string_view key, const View&) {
+            if (key != "class" && key != "fields")
+              attempt([&] { fail(place(), fmt::format("component {}: unknown key '{}'", cls, key)); });
+          });
           // Required companions are added once all listed components are on,
           // so a companion the scene data lists itself is not added twice.
           Component& c = staging_.stageComponent(o, *info);
-          const nlohmann::json* fields = member(cn, "fields");
+          const std::optional<View> fields = member(cn, "fields");
           if (!fields) return;
-          if (!fields->is_object()) fail(place(), fmt::format("component {}: 'fields' must be an object", cls));
-          for (const auto& item : fields->items()) attempt([&] {
-              // Named copies: clang 14 cannot capture structured bindings.
-              const std::string& fname = item.key();
-              const nlohmann::json& fvalue = item.value();
+          if (!fields->isObject()) fail(place(), fmt::format("component {}: 'fields' must be an object", cls));
+          fields->forEachMember([&](std::string_view fname, const View& fvalue) {
+            attempt([&] {
               const FieldInfo* f = info->field(fname);
               const auto fplace = [&] { return fmt::format("{}, component {}, field '{}'", place(), cls, fname); };
               if (!f) fail(fplace(), fmt::format("class {} has no such field", cls));
               if (!f->settable || !f->assign) fail(fplace(), "this field is private state and cannot be set");
-              pending_.push_back({&c, f, &fvalue});
+              pending_.push_back({&c, f, &keep(fvalue)});
             });
+          });
         });
+      });
     });
     staging_.stageRequired(o);
   }
-  if (const nlohmann::json* children = member(node, "children")) {
-    if (!children->is_array()) fail(place(), "'children' must be a list");
-    for (const auto& child : *children) attempt([&] { buildObject(child, &o, roots); });
+  if (const std::optional<View> children = member(node, "children")) {
+    if (!children->isArray()) fail(place(), "'children' must be a list");
+    children->forEachElement([&](const View& child) { attempt([&] { buildObject(child, &o, roots); }); });
   }
 }
+
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 // Building scene objects from scene data (see docs/scene-format.md).
+#include <deque>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -49,7 +50,13 @@ class SceneBuilder {
   };
   class Resolver;
 
-  void buildObject(const nlohmann::json& node, SceneObject* parent, std::vector<SceneObject*>& roots);
+  template <class View>
+  std::vector<SceneObject*> buildTree(const View& doc, const std::string& fileName);
+  template <class View>
+  void buildObject(const View& node, SceneObject* parent, std::vector<SceneObject*>& roots);
+  // A field value as nlohmann::json, kept until the fields are assigned.
+  template <class View>
+  const nlohmann::json& keep(const View& value);
   void refuseCycles() const;
   [[noreturn]] void fail(const std::string& place, const std::string& what) const;
   // Runs one step of the build. While checking, a problem it raises is noted
@@ -65,6 +72,7 @@ class SceneBuilder {
   FlatMap<std::string_view, SceneObject*, TextHash, std::equal_to<>> byPath_;
   std::vector<SceneObject*> staged_;  // in file order
   std::vector<PendingField> pending_;
+  std::deque<nlohmann::json> values_;  // field values read from a FlatJson
   std::vector<LoadProblem>* problems_ = nullptr;  // set while checking
 };
 
