@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 #include <span>
-#include <sstream>
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
@@ -340,9 +339,11 @@ std::string jsonFileText(const std::filesystem::path& file) {
   if (!in) throw LoadError(fmt::format("{}: cannot open the file", file.string()));
   std::string text;
   try {
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    text = std::move(buffer).str();
+    // Read in one go into a block of the file's size (which may still
+    // change while it is read: the loop reads whatever is there).
+    if (!ec) text.reserve(static_cast<std::size_t>(size));
+    char chunk[1 << 16];
+    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
   } catch (const std::bad_alloc&) {
     throw LoadError(fmt::format("{}: not enough memory to read the file", file.string()));
   }

@@ -49,6 +49,17 @@ class FlatJson {
     bool isString() const { return type() == Type::String; }
     // The text of a string node.
     std::string_view text() const { return node().text; }
+    // A number node's value as a double (as nlohmann::json's get<double>
+    // gives it); false for any other node.
+    bool number(double& out) const {
+      const Node& n = node();
+      switch (n.type) {
+        case Type::Integer: out = static_cast<double>(n.number.integer); return true;
+        case Type::Unsigned: out = static_cast<double>(n.number.whole); return true;
+        case Type::Float: out = n.number.real; return true;
+        default: return false;
+      }
+    }
     // Members of an object, elements of an array.
     std::size_t size() const { return node().size; }
     // The member `key` of an object; `found` false when there is none.

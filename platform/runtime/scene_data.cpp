@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <new>
 #include <optional>
 #include <set>
@@ -74,6 +76,24 @@ std::optional<View> member(const View& node, std::string_view key) {
   bool found = false;
   View m = node.member(key, found);
   return found ? std::optional<View>(m) : std::nullopt;
+}
+
+// Three numbers within the range of a float, read without a detour
+// through nlohmann::json; false for anything else, which then takes the
+// full path (assignVector) and its messages.
+bool quickVector(const JsonView&, Vec3&) { return false; }
+bool quickVector(const FlatJson::Value& v, Vec3& out) {
+  if (!v.isArray() || v.size() != 3) return false;
+  Vec3 r;
+  int i = 0;
+  bool ok = true;
+  v.forEachElement([&](const FlatJson::Value& e) {
+    double d = 0.0;
+    ok = ok && e.number(d) && std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max());
+    if (ok) r[i++] = static_cast<float>(d);
+  });
+  if (ok) out = r;
+  return ok;
 }
 
 template <class View>
@@ -354,19 +374,21 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
     assignText(t, j);
     o.setTag(std::move(t));
   });
-  Vec3 v;
-  property("position", [&](const nlohmann::json& j) {
-    assignVector(v, j);
-    o.setLocalPosition(v);
-  });
-  property("rotation", [&](const nlohmann::json& j) {
-    assignVector(v, j);
-    o.setLocalRotation(quatFromEuler(v));
-  });
-  property("scale", [&](const nlohmann::json& j) {
-    assignVector(v, j);
-    o.setLocalScale(v);
-  });
+  const auto vectorProperty = [&](const char* key, const auto& apply) {
+    Vec3 q;
+    if (const std::optional<View> value = member(node, key); value && quickVector(*value, q)) {
+      apply(q);
+      return;
+    }
+    property(key, [&](const nlohmann::json& j) {
+      Vec3 v;
+      assignVector(v, j);
+      apply(v);
+    });
+  };
+  vectorProperty("position", [&](const Vec3& v) { o.setLocalPosition(v); });
+  vectorProperty("rotation", [&](const Vec3& v) { o.setLocalRotation(quatFromEuler(v)); });
+  vectorProperty("scale", [&](const Vec3& v) { o.setLocalScale(v); });
 
   if (const std::optional<View> components = member(node, "components")) {
     attempt([&] {
