@@ -54,10 +54,8 @@ std::string lineAndColumn(std::string_view text, std::size_t offset) {
 class FlatJsonReader {
  public:
   FlatJsonReader(FlatJson& doc, std::string_view text) : doc_(doc), text_(text) {
-    // No string is longer than its quoted text, so the block never moves
-    // (and it is always large enough to live outside the string object).
-    doc_.strings_.reserve(text.size() + 32);
-    doc_.nodes_.reserve(text.size() / 12 + 1);
+    doc_.strings_.reserve(text.size());
+    doc_.nodes_.reserve(text.size() / 7 + 1);  // about one node in 7 bytes of a scene file
   }
 
   bool null() {
@@ -69,19 +67,20 @@ class FlatJsonReader {
     return true;
   }
   bool number_integer(Json::number_integer_t v) {
-    leaf(FlatJson::Type::Integer).number.integer = v;
+    leaf(FlatJson::Type::Integer).value.integer = v;
     return true;
   }
   bool number_unsigned(Json::number_unsigned_t v) {
-    leaf(FlatJson::Type::Unsigned).number.whole = v;
+    leaf(FlatJson::Type::Unsigned).value.whole = v;
     return true;
   }
   bool number_float(Json::number_float_t v, const Json::string_t& /*text*/) {
-    leaf(FlatJson::Type::Float).number.real = v;
+    leaf(FlatJson::Type::Float).value.real = v;
     return true;
   }
   bool string(Json::string_t& v) {
-    leaf(FlatJson::Type::String).text = keep(v);
+    const FlatJson::Span text = keep(v);
+    leaf(FlatJson::Type::String).value.text = text;
     return true;
   }
   bool binary(Json::binary_t& /*v*/) {  // never in JSON text
@@ -96,7 +95,7 @@ class FlatJsonReader {
     // The members in the order of their keys, as nlohmann::json holds them.
     const auto from = members_.begin() + static_cast<std::ptrdiff_t>(level.members);
     const auto& nodes = doc_.nodes_;
-    std::sort(from, members_.end(), [&](std::uint32_t a, std::uint32_t b) { return nodes[a].key < nodes[b].key; });
+    std::sort(from, members_.end(), [&](std::uint32_t a, std::uint32_t b) { return doc_.view(nodes[a].key) < doc_.view(nodes[b].key); });
     n.first = static_cast<std::uint32_t>(doc_.order_.size());
     doc_.order_.insert(doc_.order_.end(), from, members_.end());
     members_.erase(from, members_.end());
@@ -136,16 +135,18 @@ class FlatJsonReader {
     std::uint32_t node;     // the object or array
     std::uint32_t count;    // members or elements so far
     std::size_t members;    // an object's first entry in members_
-    std::string_view key;   // in an object: the key of the member being read
+    FlatJson::Span key;     // in an object: the key of the member being read
     std::unique_ptr<std::unordered_set<std::string_view>> keys;  // for objects of many members
   };
 
-  std::string_view keep(const std::string& s) {
+  // The block never grows past what was reserved (no string is longer
+  // than its quoted text), so views of it taken while reading stay valid.
+  FlatJson::Span keep(const std::string& s) {
     std::string& block = doc_.strings_;
     if (block.size() + s.size() > block.capacity()) throw std::logic_error("JSON text block overrun");
-    const std::size_t at = block.size();
+    const FlatJson::Span span{static_cast<std::uint32_t>(block.size()), static_cast<std::uint32_t>(s.size())};
     block.append(s);
-    return std::string_view(block).substr(at, s.size());
+    return span;
   }
 
   // Whether the object being read already holds a member `k`.
@@ -154,10 +155,10 @@ class FlatJsonReader {
     const auto members = std::span(members_).subspan(level.members);
     if (level.count < kScan)
       return std::any_of(members.begin(), members.end(),
-                         [&](std::uint32_t m) { return doc_.nodes_[m].key == k; });
+                         [&](std::uint32_t m) { return doc_.view(doc_.nodes_[m].key) == k; });
     if (!level.keys) {
       level.keys = std::make_unique<std::unordered_set<std::string_view>>();
-      for (std::uint32_t m : members) level.keys->insert(doc_.nodes_[m].key);
+      for (std::uint32_t m : members) level.keys->insert(doc_.view(doc_.nodes_[m].key));
     }
     return level.keys->contains(k);
   }
@@ -168,7 +169,7 @@ class FlatJsonReader {
     for (std::size_t i = 0; i + 1 < stack_.size(); ++i) {
       const Level& l = stack_[i];
       p += (p.empty() ? "" : "/") + (doc_.nodes_[l.node].type == FlatJson::Type::Object
-                                         ? textExcerpt(l.key)
+                                         ? textExcerpt(doc_.view(l.key))
                                          : std::to_string(l.count - 1));
     }
     return p.empty() ? std::string("at the top") : textExcerpt(p);
@@ -185,7 +186,7 @@ class FlatJsonReader {
       if (doc_.nodes_[l.node].type == FlatJson::Type::Object) {
         n.key = l.key;
         members_.push_back(index);
-        if (l.keys) l.keys->insert(l.key);
+        if (l.keys) l.keys->insert(doc_.view(l.key));
       }
     }
     return n;
@@ -239,8 +240,8 @@ FlatJson::Value FlatJson::Value::member(std::string_view key, bool& found) const
   const auto first = doc_->order_.begin() + n.first;
   const auto last = first + n.size;
   const auto it = std::lower_bound(first, last, key,
-                                   [&](std::uint32_t m, std::string_view k) { return doc_->nodes_[m].key < k; });
-  found = it != last && doc_->nodes_[*it].key == key;
+                                   [&](std::uint32_t m, std::string_view k) { return doc_->view(doc_->nodes_[m].key) < k; });
+  found = it != last && doc_->view(doc_->nodes_[*it].key) == key;
   return found ? Value(doc_, *it) : *this;
 }
 
@@ -249,10 +250,10 @@ nlohmann::json FlatJson::Value::toJson() const {
   switch (n.type) {
     case Type::Null: return Json(nullptr);
     case Type::Boolean: return Json(n.boolean);
-    case Type::Integer: return Json(n.number.integer);
-    case Type::Unsigned: return Json(n.number.whole);
-    case Type::Float: return Json(n.number.real);
-    case Type::String: return Json(std::string(n.text));
+    case Type::Integer: return Json(n.value.integer);
+    case Type::Unsigned: return Json(n.value.whole);
+    case Type::Float: return Json(n.value.real);
+    case Type::String: return Json(std::string(doc_->view(n.value.text)));
     case Type::Array: {
       Json out = Json::array();
       out.get_ref<Json::array_t&>().reserve(n.size);

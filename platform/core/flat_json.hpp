@@ -21,20 +21,27 @@ class FlatJson {
 
  private:
   friend class FlatJsonReader;
+  // A stretch of strings_.
+  struct Span {
+    std::uint32_t at = 0;
+    std::uint32_t size = 0;
+  };
+  // 32 bytes: a scene file of many objects holds several nodes per object.
   struct Node {
     Type type = Type::Null;
     bool boolean = false;
     std::uint32_t size = 0;   // members or elements
     std::uint32_t end = 0;    // the index past this node's subtree
     std::uint32_t first = 0;  // an object's first entry in order_
-    std::string_view key;     // the key naming this node in its object
-    std::string_view text;    // a string's text
+    Span key;                 // the key naming this node in its object
     union {
+      Span text;  // a string's
       std::int64_t integer;
       std::uint64_t whole;
       double real;
-    } number{0};
+    } value{};
   };
+  std::string_view view(Span s) const { return std::string_view(strings_.data() + s.at, s.size); }
 
  public:
   // Parses `text`; a problem throws LoadError naming `fileName` and the place.
@@ -48,15 +55,15 @@ class FlatJson {
     bool isArray() const { return type() == Type::Array; }
     bool isString() const { return type() == Type::String; }
     // The text of a string node.
-    std::string_view text() const { return node().text; }
+    std::string_view text() const { return doc_->view(node().value.text); }
     // A number node's value as a double (as nlohmann::json's get<double>
     // gives it); false for any other node.
     bool number(double& out) const {
       const Node& n = node();
       switch (n.type) {
-        case Type::Integer: out = static_cast<double>(n.number.integer); return true;
-        case Type::Unsigned: out = static_cast<double>(n.number.whole); return true;
-        case Type::Float: out = n.number.real; return true;
+        case Type::Integer: out = static_cast<double>(n.value.integer); return true;
+        case Type::Unsigned: out = static_cast<double>(n.value.whole); return true;
+        case Type::Float: out = n.value.real; return true;
         default: return false;
       }
     }
@@ -71,7 +78,7 @@ class FlatJson {
       const Node& n = node();
       for (std::uint32_t k = 0; k < n.size; ++k) {
         const std::uint32_t at = doc_->order_[n.first + k];
-        f(doc_->nodes_[at].key, Value(doc_, at));
+        f(doc_->view(doc_->nodes_[at].key), Value(doc_, at));
       }
     }
     // Calls f(value) for each element of an array, in order.
@@ -97,7 +104,7 @@ class FlatJson {
  private:
   std::vector<Node> nodes_;         // in the order of the text, parents first
   std::vector<std::uint32_t> order_;  // each object's members, sorted by key
-  std::string strings_;             // every key and string, reserved up front
+  std::string strings_;               // every key and string
 };
 
 }  // namespace platform
