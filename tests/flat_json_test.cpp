@@ -1,0 +1,216 @@
+// The flat JSON document scene files are read into, and the flat hash map
+// the scene index and the builder keep: a flat document holds exactly what
+// nlohmann::json would, a scene built from it comes out as one built from a
+// nlohmann::json tree (objects and every message alike), and the map agrees
+// with std::unordered_map through any run of insertions and erasures.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/content.hpp"
+#include "platform/core/flat_json.hpp"
+#include "platform/runtime/flat_map.hpp"
+#include "platform/runtime/scene_data.hpp"
+#include "platform/runtime/tree_walk.hpp"
+#include "test_support.hpp"
+
+namespace {
+
+using Json = nlohmann::json;
+using platform::FlatJson;
+using platform::LoadError;
+
+// An object of `n` members "k0".."k(n-1)", then `extra` as more text.
+std::string manyKeys(int n, const std::string& extra = "") {
+  std::string s = "{";
+  for (int i = 0; i < n; ++i) s += (i ? ", " : "") + ("\"k" + std::to_string(i) + "\": " + std::to_string(i));
+  return s + extra + "}";
+}
+
+TEST(FlatJson, HoldsWhatNlohmannJsonHolds) {
+  const std::vector<std::string> documents{
+      "null",
+      "[]",
+      "{}",
+      R"({"b": 1, "a": [true, false, null], "c": {"z": "x", "y": {}}})",
+      R"([-5, 18446744073709551615, 9223372036854775807, -9223372036854775808, 1.5e300, 0.1, -0.0, 3])",
+      R"({"text": "tab\tquote\"slash\/ \u00e9 \ud83d\ude00 end", "": "empty key"})",
+      R"([[[[["deep"]]]], {"objects": [{"name": "A", "children": [{"name": "B"}]}]}])",
+      manyKeys(40),
+  };
+  for (const std::string& text : documents) {
+    SCOPED_TRACE(text);
+    const FlatJson doc = FlatJson::parse(text, "t.json");
+    const Json want = Json::parse(text);
+    EXPECT_EQ(doc.root().toJson(), want);
+    EXPECT_EQ(platform::parseJsonText(text, "t.json"), want);
+  }
+}
+
+TEST(FlatJson, MembersComeInKeyOrderAndAreFoundByKey) {
+  const FlatJson doc = FlatJson::parse(R"({"name": "A", "children": [1, 2], "active": true, "b": {"x": 1}})", "t");
+  std::vector<std::string> keys;
+  doc.root().forEachMember([&](std::string_view k, const FlatJson::Value&) { keys.emplace_back(k); });
+  EXPECT_EQ(keys, (std::vector<std::string>{"active", "b", "children", "name"}));
+  bool found = false;
+  EXPECT_EQ(doc.root().member("name", found).text(), "A");
+  EXPECT_TRUE(found);
+  doc.root().member("nam", found);
+  EXPECT_FALSE(found);
+  doc.root().member("x", found);  // a key of a nested object is not a member
+  EXPECT_FALSE(found);
+  std::vector<double> elements;
+  doc.root().member("children", found).forEachElement([&](const FlatJson::Value& v) {
+    double d = 0;
+    EXPECT_TRUE(v.number(d));
+    elements.push_back(d);
+  });
+  EXPECT_EQ(elements, (std::vector<double>{1, 2}));
+}
+
+// A key twice is refused wherever it sits, in small objects and in large
+// ones (which the reader checks another way), with the place of the object.
+TEST(FlatJson, AKeyWrittenTwiceIsRefusedInObjectsOfAnySize) {
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {R"({"a": 1, "a": 2})", "t.json: at the top: the key 'a' is written twice in one object"},
+      {R"({"list": [0, {"x": 1, "x": 1}]})", "t.json: list/1: the key 'x' is written twice in one object"},
+      {R"({"o": )" + manyKeys(40, R"(, "k3": 0)") + "}", "t.json: o: the key 'k3' is written twice in one object"},
+      {R"({"o": )" + manyKeys(40, R"(, "k39": 0)") + "}", "t.json: o: the key 'k39' is written twice in one object"},
+      {R"({"o": )" + manyKeys(16, R"(, "k15": 0)") + "}", "t.json: o: the key 'k15' is written twice in one object"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(message);
+    try {
+      FlatJson::parse(text, "t.json");
+      ADD_FAILURE() << "parsed";
+    } catch (const LoadError& e) {
+      EXPECT_EQ(std::string(e.what()), message);
+    }
+  }
+  EXPECT_NO_THROW(FlatJson::parse(R"({"o": )" + manyKeys(40, R"(, "k40": 0)") + "}", "t.json"));
+}
+
+// ---- the scene builder on both kinds of document
+
+class BothDocuments : public enginetest::EngineTest {
+ protected:
+  // What building `text` from its file (a FlatJson) and from its nlohmann
+  // tree gives: the objects' paths and poses, or the error.
+  std::pair<std::string, std::string> buildBoth(const std::string& text) {
+    const auto file = folder.write("scenes/s.json", text);
+    folder.write("catalogue.json", enginetest::catalogueFor({{"S", "scenes/s.json"}}));
+    const platform::Content content = platform::Content::load(folder.path());
+    const auto describe = [&](auto&& build) {
+      platform::SceneBuilder builder(engine, content, 1);
+      try {
+        const std::vector<platform::SceneObject*> roots = build(builder);
+        std::string out;
+        std::vector<platform::SceneObject*> all;
+        platform::collectTree(roots, all);
+        for (platform::SceneObject* o : all) {
+          const platform::Vec3 p = o->localPosition(), s = o->localScale();
+          out += fmt::format("{} {} {} {} {} {} {} {};", o->path(), o->activeSelf(), o->tag(), p.x, p.y, p.z, s.x,
+                             o->components().size());
+        }
+        static_cast<platform::SceneStaging&>(engine).discardStaged(roots);
+        return out;
+      } catch (const LoadError& e) {
+        return std::string("error: ") + e.what();
+      }
+    };
+    return {describe([&](platform::SceneBuilder& b) { return b.buildFile(file); }),
+            describe([&](platform::SceneBuilder& b) {
+              return b.buildDocument(platform::readJsonFile(file), file.string());
+            })};
+  }
+};
+
+TEST_F(BothDocuments, GiveTheSameObjectsAndTheSameMessages) {
+  const std::vector<std::string> scenes{
+      R"({"objects": [{"name": "A", "active": false, "tag": "t", "position": [1, -2, 3.5], "scale": [2, 2, 2],
+           "children": [{"name": "B", "rotation": [0, 90, 0], "components": [{"class": "HitBox",
+           "fields": {"size": [1, 2, 3], "center": [0, 0, 1]}}]}]}, {"name": "C"}]})",
+      R"({"objects": [{"name": "A", "position": [1, 2]}]})",
+      R"({"objects": [{"name": "A", "position": [1, 1e39, 0]}]})",
+      R"({"objects": [{"name": "A", "position": [1, "2", 0]}]})",
+      R"({"objects": [{"name": "A", "scale": 18446744073709551615}]})",
+      R"({"objects": [{"name": "A", "zeta": 1, "alpha": 2}]})",
+      R"({"objects": [{"children": [], "name": "A"}, {"name": "A"}]})",
+      R"({"objects": [{"name": "A", "components": [{"class": "HitBox", "fields": {"size": [1], "center": "x"}}]}]})",
+      R"({"objects": [{"name": "A", "components": [{"class": "HitBox", "fields": {"nope": 1}}]}]})",
+      R"({"objects": [{"name": "A", "children": [{"name": "B", "children": [3]}]}]})",
+      R"({"objects": [{"name": "A", "components": {}}]})",
+      R"({"objects": [{"name": "A"}], "objects2": 1})",
+      R"({"objects": "A"})",
+      R"([1])",
+  };
+  for (const std::string& text : scenes) {
+    SCOPED_TRACE(text);
+    const auto [fromFile, fromTree] = buildBoth(text);
+    EXPECT_EQ(fromFile, fromTree);
+    if (&text == &scenes.front()) {
+      EXPECT_EQ(fromFile, "A false t 1 -2 3.5 2 0;A/B true  0 0 0 1 1;C true  0 0 0 1 0;");
+    }
+  }
+}
+
+// ---- the flat hash map
+
+// A hash that gives most keys one home three quarters along the table and
+// the rest the first slot, so that the long run wraps around the end of the
+// table and over the entries homed at its start.
+struct FewHomes {
+  std::size_t operator()(int k) const noexcept { return static_cast<std::size_t>(k % 8 == 0 ? 0 : 3) << 62; }
+};
+
+TEST(FlatMap, AgreesWithAStandardMapThroughInsertionsAndErasures) {
+  platform::FlatMap<int, int, FewHomes, std::equal_to<>> flat;
+  std::unordered_map<int, int> want;
+  std::mt19937 random(7);
+  for (int step = 0; step < 4000; ++step) {
+    const int key = static_cast<int>(random() % 200);
+    if (random() % 3 == 0) {
+      EXPECT_EQ(flat.erase(key), want.erase(key) == 1) << key;
+    } else {
+      const auto [value, made] = flat.tryEmplace(key, step);
+      const auto [it, inserted] = want.try_emplace(key, step);
+      EXPECT_EQ(made, inserted) << key;
+      EXPECT_EQ(*value, it->second) << key;
+    }
+    if (step % 100 == 0) {
+      ASSERT_EQ(flat.size(), want.size());
+      for (int k = 0; k < 200; ++k) {
+        const int* v = flat.find(k);
+        const auto it = want.find(k);
+        ASSERT_EQ(v != nullptr, it != want.end()) << "key " << k << " at step " << step;
+        if (v) {
+          EXPECT_EQ(*v, it->second);
+        }
+      }
+    }
+  }
+  flat.clear();
+  EXPECT_EQ(flat.size(), 0u);
+  EXPECT_EQ(flat.find(1), nullptr);
+  EXPECT_TRUE(flat.tryEmplace(1, 5).second);
+}
+
+TEST(FlatMap, AKeyViewingOneTextCanBePointedAtAnEqualOne) {
+  struct Hash {
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  platform::FlatMap<std::string_view, int, Hash, std::equal_to<>> map;
+  std::string first = "cat", second = "cat";
+  map.tryEmplace(std::string_view(first), 1);
+  *map.keyAt(std::string_view(second)) = second;
+  first = "dog";  // the text the key viewed changes; the key now views `second`
+  ASSERT_NE(map.find(std::string_view("cat")), nullptr);
+  EXPECT_EQ(*map.find(std::string_view("cat")), 1);
+  EXPECT_EQ(map.find(std::string_view("dog")), nullptr);
+}
+
+}  // namespace
