@@ -179,8 +179,16 @@ void GrowthLoad(benchmark::State& state) {
 }
 BENCHMARK(GrowthLoad)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 
-// Reading and parsing the Leafwise scene file alone: against GrowthLoad/1,
-// the share of the book's load that is JSON reading.
+// Reading the Leafwise scene file alone: into the flat document a scene
+// load reads (against GrowthLoad/1, the share of the book's load that is
+// JSON reading), and into a nlohmann::json tree (templates, background
+// loads, the catalogue).
+void ReadLeafwiseFlat(benchmark::State& state) {
+  const fs::path file = fs::path(ARBOOK_SOURCE_DIR) / "content" / "scenes" / "Leafwise.json";
+  for (auto _ : state) benchmark::DoNotOptimize(platform::readFlatJsonFile(file));
+}
+BENCHMARK(ReadLeafwiseFlat)->Unit(benchmark::kMillisecond);
+
 void ReadLeafwiseJson(benchmark::State& state) {
   const fs::path file = fs::path(ARBOOK_SOURCE_DIR) / "content" / "scenes" / "Leafwise.json";
   for (auto _ : state) benchmark::DoNotOptimize(platform::readJsonFile(file));
