@@ -168,9 +168,9 @@ class FlatJsonReader {
     std::string p;
     for (std::size_t i = 0; i + 1 < stack_.size(); ++i) {
       const Level& l = stack_[i];
-      p += (p.empty() ? "" : "/") + (doc_.nodes_[l.node].type == FlatJson::Type::Object
-                                         ? textExcerpt(doc_.view(l.key))
-                                         : std::to_string(l.count - 1));
+      if (!p.empty()) p += '/';
+      p += doc_.nodes_[l.node].type == FlatJson::Type::Object ? textExcerpt(doc_.view(l.key))
+                                                              : std::to_string(l.count - 1);
     }
     return p.empty() ? std::string("at the top") : textExcerpt(p);
   }

@@ -459,8 +459,9 @@ void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, 
   roots_.insert(roots_.end(), newRoots.begin(), newRoots.end());
   std::vector<SceneObject*> joined;
   collectTree(newRoots, joined);
+  // Walk order is the order addTree gives, root by root.
   index_.reserve(joined.size());
-  for (SceneObject* r : newRoots) index_.addTree(*r);
+  for (SceneObject* o : joined) index_.add(*o);
   // Every creation step of the new scene runs before any scene-start step.
   runCreationSteps(joined);
 }
