@@ -111,17 +111,30 @@ void PageFinder::process(const cv::Mat& picture) {
   // pictures; a page whose flow failed is checked at once. A page that
   // failed a check and is not checked again in this picture has not
   // verified in it either.
-  // With every place taken only the regular checks need features, and
-  // those of a page that failed one, soon.
+  // With every place taken (and no page failing) nothing new can be found:
+  // the regular check of a page that follows well then draws the page into
+  // the picture and pulls its points onto it (refine) instead of needing
+  // the picture's features. A page that fails it is checked against its
+  // features on the next search picture.
   const bool full = int(tracks_.size()) >= settings_.maxPages &&
                     std::none_of(tracks_.begin(), tracks_.end(), [](const PageTrack& t) { return t.failing > 0; });
-  const int every = std::max(1, full ? settings_.recheckEvery : settings_.searchEvery);
-  const bool search = tracks_.empty() || count_ % std::uint64_t(every) == 0;
+  const bool search = !full && (tracks_.empty() || count_ % std::uint64_t(std::max(1, settings_.searchEvery)) == 0);
   if (search || needCheck) findFeatures();
   for (PageTrack& t : tracks_) {
-    const bool due = (search || needCheck) &&
-                     (!t.fresh || t.failing > 0 || t.sinceCheck >= settings_.recheckEvery ||
-                      t.points.size() * 2 < std::size_t(t.checkedPoints));
+    const bool regular =
+        t.sinceCheck >= settings_.recheckEvery || t.points.size() * 2 < std::size_t(t.checkedPoints);
+    const bool due = (search || needCheck) && (!t.fresh || t.failing > 0 || regular);
+    if (!due && full && regular && t.fresh) {
+      const PageFeatures& pf = pages_->pages()[std::size_t(t.page)];
+      if (refine(pf, t)) {
+        thin(pf, t);
+        t.checkedPoints = int(t.points.size());
+        t.sinceCheck = 0;
+      } else {
+        ++t.failing;
+      }
+      continue;
+    }
     if (!due) {
       if (t.failing > 0) ++t.failing;
       continue;
@@ -218,11 +231,11 @@ bool PageFinder::verify(int page, PageTrack& track) {
 // Feature positions from coarse pyramid levels are off by a pixel or more.
 // Draw the page as found into the picture's geometry and let optical flow
 // pull each point onto the picture, then fit the outline again.
-void PageFinder::refine(const PageFeatures& page, PageTrack& t) {
-  if (page.gray.empty() || t.points.size() < 8) return;
+bool PageFinder::refine(const PageFeatures& page, PageTrack& t) {
+  if (page.gray.empty() || t.points.size() < 8) return false;
   std::vector<cv::Point2f> quad(t.corners.begin(), t.corners.end());
   const cv::Rect area = cv::boundingRect(quad) & cv::Rect(0, 0, gray_.cols, gray_.rows);
-  if (area.width < 16 || area.height < 16) return;
+  if (area.width < 16 || area.height < 16) return false;
   const cv::Matx33d shift(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
   cv::warpPerspective(page.gray, warped_, cv::Mat(shift * t.homography), area.size(), cv::INTER_LINEAR,
                       cv::BORDER_REPLICATE);
@@ -244,12 +257,12 @@ void PageFinder::refine(const PageFeatures& page, PageTrack& t) {
       pagePts.push_back(t.pagePoints[i]);
       picturePts.push_back(to_[i] + cv::Point2f(float(area.x), float(area.y)));
     }
-  if (int(pagePts.size()) < settings_.minInliers) return;
+  if (int(pagePts.size()) < settings_.minInliers) return false;
   cv::Mat h = cv::findHomography(pagePts, picturePts, cv::RANSAC, 1.5, mask_, 500, 0.995);
-  if (h.empty() || cv::countNonZero(mask_) < settings_.minInliers) return;
+  if (h.empty() || cv::countNonZero(mask_) < settings_.minInliers) return false;
   const cv::Matx33d hm(h.ptr<double>());
   const auto corners = project(hm, page);
-  if (!plausible(corners, gray_.size())) return;
+  if (!plausible(corners, gray_.size())) return false;
   t.homography = hm;
   t.corners = corners;
   t.pagePoints.clear();
@@ -259,6 +272,7 @@ void PageFinder::refine(const PageFeatures& page, PageTrack& t) {
       t.pagePoints.push_back(pagePts[i]);
       t.points.push_back(picturePts[i]);
     }
+  return true;
 }
 
 void PageFinder::follow(PageTrack& t) {

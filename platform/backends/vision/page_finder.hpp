@@ -57,7 +57,7 @@ class PageFinder {
  private:
   void findFeatures();
   bool verify(int page, PageTrack& track);
-  void refine(const PageFeatures& page, PageTrack& track);
+  bool refine(const PageFeatures& page, PageTrack& track);  // false when the outline could not be fit again
   void follow(PageTrack& track);
   void measurePose(PageTrack& track);
 
