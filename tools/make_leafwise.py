@@ -32,7 +32,7 @@ The pages, the slots and what each page shows come from the class registry
 Run from anywhere: python3 tools/make_leafwise.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (BOTTOM_RIGHT, placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots,
+from book_parts import (BOTTOM_RIGHT, PAGE_SIZE, placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots,
                         button_component, call, folder, generator_options, hidden, home_objects, info_card, label,
                         page_anchor, read_boards, tour_text, write_scene_and_tour)
 
@@ -59,7 +59,7 @@ def model(name):
 def anchor(board, page, content):
     child = model(content) if content in animal_models(board) else hidden(content)
     return page_anchor(page, [call(HOLDER, BOARDS[0], page)], [call(HOLDER, BOARDS[1], page)], [child],
-                       cls="SmoothedPageAnchor")
+                       cls="SmoothedPageAnchor", size=PAGE_SIZE)
 
 
 def reset_button(fields, reset):
