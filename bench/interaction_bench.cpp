@@ -46,14 +46,10 @@ void LeafwiseFrame(benchmark::State& state) {
   in.touches = {{0, platform::TouchPhase::Began, {300, 400}}, {1, platform::TouchPhase::Began, {500, 400}}};
   engine.step();
 
-  const platform::Quat level(1, 0, 0, 0);
-  const platform::Quat tilted = platform::quatFromEuler(Vec3(4.0f, 5.0f, 4.0f));
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
-    for (std::size_t i = 0; i < pages.size(); ++i)
-      tracker.pose(*pages[i], Vec3(flip ? 0.1f : 0.0f, 0.0f, 0.5f + 0.01f * static_cast<float>(i)),
-                   flip ? tilted : level);
+    poseEveryPage(tracker, pages, flip);
     in.touches[1].phase = platform::TouchPhase::Moved;
     in.touches[1].position.x = flip ? 600.0f : 500.0f;
     in.pointer.x = flip ? 560.0f : 540.0f;

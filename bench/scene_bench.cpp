@@ -129,14 +129,10 @@ void GrowthFrame(benchmark::State& state) {
   const std::vector<platform::PageAnchor*> pages = bookAnchors(engine);
   for (platform::PageAnchor* a : pages) tracker.found(*a);
   engine.step();
-  const platform::Quat level(1, 0, 0, 0);
-  const platform::Quat tilted = platform::quatFromEuler(Vec3(4.0f, 5.0f, 4.0f));
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
-    for (std::size_t i = 0; i < pages.size(); ++i)
-      tracker.pose(*pages[i], Vec3(flip ? 0.1f : 0.0f, 0.0f, 0.5f + 0.01f * static_cast<float>(i % 61)),
-                   flip ? tilted : level);
+    poseEveryPage(tracker, pages, flip);
     engine.step();
   }
   const double n = static_cast<double>(pages.size());
