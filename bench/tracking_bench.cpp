@@ -1,13 +1,18 @@
 // Speed of the page tracker: detection in one 640x480 picture among a
-// book's pages and among 1,000 pages, and following 1, 5 and 20 pages from
-// picture to picture. OpenCV runs on one thread here, as on one core.
+// book's pages and among 1,000 pages, the candidate step beside OpenCV's
+// FLANN, and following 1, 5 and 20 pages from picture to picture. OpenCV
+// runs on one thread here, as on one core.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <memory>
 #include <opencv2/core/utility.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/flann.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include "platform/backends/vision/descriptor_tree.hpp"
 #include "platform/backends/vision/page_art.hpp"
 #include "platform/backends/vision/page_database.hpp"
 #include "platform/backends/vision/page_finder.hpp"
@@ -73,6 +78,77 @@ void detect(benchmark::State& state) {
   state.counters["found"] = double(found) / double(state.iterations());
 }
 BENCHMARK(detect)->Arg(59)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The candidate step alone, beside OpenCV's FLANN hierarchical clustering
+// index built alike (16 branches, leaves of 48, one tree) and given the same
+// budget of 96 compared descriptors: the two nearest page features of each
+// of a 640x480 picture's ORB features. `recall` is the share of the queries
+// with a close page feature (at most 50 bits off, found by comparing with
+// every one) for which that feature comes out nearest.
+struct CandidateCase {
+  cv::Mat pages;    // every page feature of the book, one a row
+  cv::Mat queries;  // a picture's features
+  std::vector<int> truth;
+};
+
+const CandidateCase& candidateCase(int count) {
+  static std::map<int, CandidateCase> cases;
+  CandidateCase& c = cases[count];
+  if (!c.pages.empty()) return c;
+  const Book& b = book(count);
+  for (const auto& f : b.features) c.pages.push_back(f.descriptors);
+  const auto k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
+  vision::SyntheticCamera camera(b.art, k, {}, 3);
+  vision::CameraFrame frame;
+  vision::Placement p;
+  p.coverage = 0.3;
+  p.tilt = 20;
+  camera.render({7 % int(b.art.size())}, {p}, 1, frame);
+  cv::Mat gray;
+  cv::cvtColor(frame.image, gray, cv::COLOR_BGR2GRAY);
+  std::vector<cv::KeyPoint> keypoints;
+  vision::makePictureOrb(1000)->detectAndCompute(gray, cv::noArray(), keypoints, c.queries);
+  cv::Mat distance, nearest;
+  cv::batchDistance(c.queries, c.pages, distance, CV_32S, nearest, cv::NORM_HAMMING, 1);
+  for (int r = 0; r < c.queries.rows; ++r)
+    c.truth.push_back(distance.at<int>(r, 0) <= 50 ? nearest.at<int>(r, 0) : -1);
+  return c;
+}
+
+void candidatesTree(benchmark::State& state) {
+  const CandidateCase& c = candidateCase(int(state.range(0)));
+  vision::DescriptorTree tree;
+  tree.build(c.pages);
+  std::vector<std::pair<int, int>> scratch;
+  int right = 0, close = 0;
+  for (auto _ : state)
+    for (int r = 0; r < c.queries.rows; ++r) {
+      const auto n = tree.nearest(c.queries.ptr(r), 2, 96, scratch);
+      if (c.truth[std::size_t(r)] < 0) continue;
+      right += n.rows[0] == c.truth[std::size_t(r)];
+      ++close;
+    }
+  state.counters["recall"] = double(right) / double(close);
+}
+BENCHMARK(candidatesTree)->Arg(59)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void candidatesFlann(benchmark::State& state) {
+  const CandidateCase& c = candidateCase(int(state.range(0)));
+  cv::flann::Index index(c.pages, cv::flann::HierarchicalClusteringIndexParams(16, cvflann::FLANN_CENTERS_RANDOM, 1, 48),
+                         cvflann::FLANN_DIST_HAMMING);
+  cv::Mat rows, distances;
+  int right = 0, close = 0;
+  for (auto _ : state) {
+    index.knnSearch(c.queries, rows, distances, 2, cv::flann::SearchParams(96));
+    for (int r = 0; r < c.queries.rows; ++r) {
+      if (c.truth[std::size_t(r)] < 0) continue;
+      right += rows.at<int>(r, 0) == c.truth[std::size_t(r)];
+      ++close;
+    }
+  }
+  state.counters["recall"] = double(right) / double(close);
+}
+BENCHMARK(candidatesFlann)->Arg(59)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 // Pages on a grid, drifting a little: 30 pictures there and 30 back. One
 // page fills a third of a 640x480 picture; 5 share it on a 3x2 grid; 20 lie
