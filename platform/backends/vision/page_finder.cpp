@@ -194,6 +194,25 @@ void PageFinder::findFeatures() {
   featuresReady_ = true;
 }
 
+// Takes homography `h` for `t` when it draws a page that could be there: its
+// outline, and the point pairs RANSAC kept (mask_) as the page's points.
+bool PageFinder::adopt(PageTrack& t, const cv::Mat& h, const PageFeatures& page,
+                       const std::vector<cv::Point2f>& pagePts, const std::vector<cv::Point2f>& picturePts) {
+  const cv::Matx33d hm(h.ptr<double>());
+  const auto corners = project(hm, page);
+  if (!plausible(corners, gray_.size())) return false;
+  t.homography = hm;
+  t.corners = corners;
+  t.pagePoints.clear();
+  t.points.clear();
+  for (std::size_t i = 0; i < pagePts.size(); ++i)
+    if (mask_[i]) {
+      t.pagePoints.push_back(pagePts[i]);
+      t.points.push_back(picturePts[i]);
+    }
+  return true;
+}
+
 bool PageFinder::verify(int page, PageTrack& track) {
   findFeatures();
   const PageFeatures& pf = pages_->pages()[std::size_t(page)];
@@ -209,16 +228,7 @@ bool PageFinder::verify(int page, PageTrack& track) {
   if (h.empty()) return false;
   const int inliers = cv::countNonZero(mask_);
   if (inliers < settings_.minInliers) return false;
-  track.homography = cv::Matx33d(h.ptr<double>());
-  track.corners = project(track.homography, pf);
-  if (!plausible(track.corners, gray_.size())) return false;
-  track.pagePoints.clear();
-  track.points.clear();
-  for (std::size_t i = 0; i < from_.size(); ++i)
-    if (mask_[i]) {
-      track.pagePoints.push_back(from_[i]);
-      track.points.push_back(to_[i]);
-    }
+  if (!adopt(track, h, pf, from_, to_)) return false;
   refine(pf, track);
   thin(pf, track);
   track.checkedPoints = int(track.points.size());
@@ -260,19 +270,7 @@ bool PageFinder::refine(const PageFeatures& page, PageTrack& t) {
   if (int(pagePts.size()) < settings_.minInliers) return false;
   cv::Mat h = cv::findHomography(pagePts, picturePts, cv::RANSAC, 1.5, mask_, 500, 0.995);
   if (h.empty() || cv::countNonZero(mask_) < settings_.minInliers) return false;
-  const cv::Matx33d hm(h.ptr<double>());
-  const auto corners = project(hm, page);
-  if (!plausible(corners, gray_.size())) return false;
-  t.homography = hm;
-  t.corners = corners;
-  t.pagePoints.clear();
-  t.points.clear();
-  for (std::size_t i = 0; i < pagePts.size(); ++i)
-    if (mask_[i]) {
-      t.pagePoints.push_back(pagePts[i]);
-      t.points.push_back(picturePts[i]);
-    }
-  return true;
+  return adopt(t, h, page, pagePts, picturePts);
 }
 
 void PageFinder::follow(PageTrack& t) {
@@ -292,18 +290,7 @@ void PageFinder::follow(PageTrack& t) {
   if (h.empty()) return;
   const int inliers = cv::countNonZero(mask_);
   if (inliers < std::max(6, settings_.minInliers / 2)) return;
-  const cv::Matx33d hm(h.ptr<double>());
-  const auto corners = project(hm, pages_->pages()[std::size_t(t.page)]);
-  if (!plausible(corners, gray_.size())) return;
-  t.homography = hm;
-  t.corners = corners;
-  t.pagePoints.clear();
-  t.points.clear();
-  for (std::size_t i = 0; i < from_.size(); ++i)
-    if (mask_[i]) {
-      t.pagePoints.push_back(from_[i]);
-      t.points.push_back(back_[i]);
-    }
+  if (!adopt(t, h, pages_->pages()[std::size_t(t.page)], from_, back_)) return;
   t.quality = std::min(1.0f, float(inliers) / 80.0f);
   t.fresh = true;
 }

@@ -58,6 +58,8 @@ class PageFinder {
   void findFeatures();
   bool verify(int page, PageTrack& track);
   bool refine(const PageFeatures& page, PageTrack& track);  // false when the outline could not be fit again
+  bool adopt(PageTrack& track, const cv::Mat& homography, const PageFeatures& page,
+             const std::vector<cv::Point2f>& pagePoints, const std::vector<cv::Point2f>& picturePoints);
   void follow(PageTrack& track);
   void measurePose(PageTrack& track);
 
