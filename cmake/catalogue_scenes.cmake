@@ -13,3 +13,25 @@ function(arbook_catalogued_scenes out)
   endforeach()
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
+
+# arbook_bundled_scenarios(OUT): the stems of the bundled scenarios
+# (content/scenarios/*.scenario); for each stem S, OUT_S holds the `arbook run`
+# arguments that play it. A scenario named after a catalogued scene
+# ("Leafwise-tour") starts in that scene, any other in the start scene.
+function(arbook_bundled_scenarios out)
+  arbook_catalogued_scenes(scenes)
+  file(GLOB scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/scenarios/*.scenario)
+  set(stems "")
+  foreach(scenario ${scenarios})
+    get_filename_component(stem ${scenario} NAME_WE)
+    string(REGEX REPLACE "-.*$" "" scene "${stem}")
+    set(args run)
+    if(scene IN_LIST scenes)
+      list(APPEND args --scene ${scene})
+    endif()
+    list(APPEND args --scenario ${scenario} --quiet)
+    list(APPEND stems ${stem})
+    set(${out}_${stem} "${args}" PARENT_SCOPE)
+  endforeach()
+  set(${out} "${stems}" PARENT_SCOPE)
+endfunction()

@@ -27,17 +27,11 @@ if(NOT ARBOOK_NATIVE_BUILD)
 endif()
 
 include(${PROJECT_SOURCE_DIR}/cmake/catalogue_scenes.cmake)
-arbook_catalogued_scenes(arbook_scenes)
-
-file(GLOB arbook_scenarios CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/content/scenarios/*.scenario)
-foreach(scenario ${arbook_scenarios})
-  get_filename_component(stem ${scenario} NAME_WE)
-  string(REGEX REPLACE "-.*$" "" scene "${stem}")
-  set(run_args run --content ${PROJECT_SOURCE_DIR}/content)
-  if(scene IN_LIST arbook_scenes)
-    list(APPEND run_args --scene ${scene})
-  endif()
-  list(APPEND run_args --scenario ${scenario} --quiet)
+arbook_bundled_scenarios(bundled)
+foreach(stem ${bundled})
+  set(run_args ${bundled_${stem}})
+  # Both programs read the bundled content folder.
+  list(INSERT run_args 1 --content ${PROJECT_SOURCE_DIR}/content)
   string(REPLACE ";" "|" run_args "${run_args}")
   string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
   add_test(NAME cross.trace.${stem}
