@@ -1,8 +1,9 @@
-// The flat JSON document scene files are read into, and the flat hash map
-// the scene index and the builder keep: a flat document holds exactly what
+// The flat JSON document scene files are read into, and the slot table the
+// scene index and the builder keep: a flat document holds exactly what
 // nlohmann::json would, a scene built from it comes out as one built from a
-// nlohmann::json tree (objects and every message alike), and the map agrees
-// with std::unordered_map through any run of insertions and erasures.
+// nlohmann::json tree (objects and every message alike), and the slot
+// table agrees with std::unordered_map through any run of insertions and
+// erasures.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 #include "platform/core/content.hpp"
 #include "platform/core/flat_json.hpp"
-#include "platform/runtime/flat_map.hpp"
+#include "platform/runtime/hash_slots.hpp"
 #include "platform/runtime/scene_data.hpp"
 #include "platform/runtime/tree_walk.hpp"
 #include "test_support.hpp"
@@ -158,7 +159,7 @@ TEST_F(BothDocuments, GiveTheSameObjectsAndTheSameMessages) {
   }
 }
 
-// ---- the flat hash map
+// ---- the slot table
 
 // A hash that gives most keys one home three quarters along the table and
 // the rest the first slot, so that the long run wraps around the end of the
@@ -167,50 +168,40 @@ struct FewHomes {
   std::size_t operator()(int k) const noexcept { return static_cast<std::size_t>(k % 8 == 0 ? 0 : 3) << 62; }
 };
 
-TEST(FlatMap, AgreesWithAStandardMapThroughInsertionsAndErasures) {
-  platform::FlatMap<int, int, FewHomes, std::equal_to<>> flat;
-  std::unordered_map<int, int> want;
-  std::mt19937 random(7);
+// The slot table files places in a list the caller keeps; with keys that
+// share few homes, runs of collisions wrap around the table's end.
+TEST(HashSlots, AgreesWithAStandardMapThroughInsertionsAndErasures) {
+  platform::HashSlots slots;
+  std::vector<int> keyAt;  // the caller's list: place -> key
+  std::unordered_map<int, std::uint32_t> want;
+  const auto hash = [](int k) -> std::uint64_t { return FewHomes{}(k); };
+  const auto find = [&](int k) { return slots.find(hash(k), [&](std::uint32_t place) { return keyAt[place] == k; }); };
+  std::mt19937 random(11);
   for (int step = 0; step < 4000; ++step) {
     const int key = static_cast<int>(random() % 200);
+    const auto it = want.find(key);
     if (random() % 3 == 0) {
-      EXPECT_EQ(flat.erase(key), want.erase(key) == 1) << key;
-    } else {
-      const auto [value, made] = flat.tryEmplace(key, step);
-      const auto [it, inserted] = want.try_emplace(key, step);
-      EXPECT_EQ(made, inserted) << key;
-      EXPECT_EQ(*value, it->second) << key;
+      EXPECT_EQ(slots.erase(hash(key), it == want.end() ? platform::HashSlots::kNone - 1 : it->second),
+                it != want.end())
+          << key;
+      if (it != want.end()) want.erase(it);
+    } else if (it == want.end()) {
+      const auto place = static_cast<std::uint32_t>(keyAt.size());
+      keyAt.push_back(key);
+      slots.insert(hash(key), place);
+      want.emplace(key, place);
     }
     if (step % 100 == 0) {
-      ASSERT_EQ(flat.size(), want.size());
+      ASSERT_EQ(slots.size(), want.size());
       for (int k = 0; k < 200; ++k) {
-        const int* v = flat.find(k);
-        const auto it = want.find(k);
-        ASSERT_EQ(v != nullptr, it != want.end()) << "key " << k << " at step " << step;
-        if (v) {
-          EXPECT_EQ(*v, it->second);
-        }
+        const auto w = want.find(k);
+        ASSERT_EQ(find(k), w == want.end() ? platform::HashSlots::kNone : w->second) << "key " << k << " at step " << step;
       }
     }
   }
-  flat.clear();
-  EXPECT_EQ(flat.size(), 0u);
-  EXPECT_EQ(flat.find(1), nullptr);
-  EXPECT_TRUE(flat.tryEmplace(1, 5).second);
-}
-
-TEST(FlatMap, AKeyViewingOneTextCanBePointedAtAnEqualOne) {
-  struct Hash {
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-  };
-  platform::FlatMap<std::string_view, int, Hash, std::equal_to<>> map;
-  std::string first = "cat", second = "cat";
-  map.tryEmplace(std::string_view(first), 1);
-  *map.keyAt(std::string_view(second)) = second;
-  first = "dog";  // the text the key viewed changes; the key now views `second`
-  ASSERT_NE(map.find(std::string_view("cat")), nullptr);
-  EXPECT_EQ(*map.find(std::string_view("cat")), 1);
-  EXPECT_EQ(map.find(std::string_view("dog")), nullptr);
+  slots.clear();
+  EXPECT_EQ(slots.size(), 0u);
+  EXPECT_EQ(find(1), platform::HashSlots::kNone);
 }
 
 }  // namespace

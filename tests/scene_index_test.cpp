@@ -90,11 +90,29 @@ TEST_F(SceneIndexTest, SiblingsOfOneNameAnswerInTreeOrderAsTheyComeAndGo) {
   anchorOn(pages, "cat");  // the parent comes first in tree order
   expectAgreesWithAWalk(pageNames);
 
+  // Objects joining once names have been counted are counted too.
+  engine.createObject("cat", &twin);
+  engine.createObject("Book");
+  expectAgreesWithAWalk(pageNames);
+
   engine.remove(&first);
   engine.remove(&book);
   engine.step();
   EXPECT_EQ(engine.find("Book"), &twin);
   expectAgreesWithAWalk(pageNames);
+}
+
+TEST_F(SceneIndexTest, APageOnTwoTopLevelTreesIsTheOneOfTheTreeThatJoinedFirst) {
+  SceneObject& older = engine.createObject("Older");
+  SceneObject& newer = engine.createObject("Newer");
+  anchorOn(engine.createObject("Page", &newer), "cat");  // its anchor is made first
+  anchorOn(engine.createObject("Page", &older), "cat");
+  const std::vector<std::string> pageNames{"cat"};
+  expectAgreesWithAWalk(pageNames);
+  EXPECT_EQ(&platform::findPageAnchor(engine, "cat")->object(), older.children().front());
+  engine.remove(&older);
+  engine.step();
+  EXPECT_EQ(&platform::findPageAnchor(engine, "cat")->object(), newer.children().front());
 }
 
 TEST_F(SceneIndexTest, PagesFollowAnchorsAddedRenamedAndRemoved) {

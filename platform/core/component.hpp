@@ -1,11 +1,14 @@
 #pragma once
 // Components: the behaviour attached to scene objects, and the slots through
 // which they refer to other objects and components.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "platform/core/component_memory.hpp"
 #include "platform/core/object.hpp"
 #include "platform/core/routine.hpp"
 
@@ -76,6 +79,15 @@ class Component {
   virtual ~Component() = default;
   Component(const Component&) = delete;
   Component& operator=(const Component&) = delete;
+
+  // Components are made and freed in bulk with their scenes: they take
+  // their memory from per-size free lists (component_memory.hpp).
+  static void* operator new(std::size_t size) { return component_memory::take(size); }
+  static void operator delete(void* block, std::size_t size) noexcept { component_memory::give(block, size); }
+  static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
+  static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
+    ::operator delete(block, size, align);
+  }
 
   SceneObject& object() const { return *object_; }
   Engine& engine() const { return object_->engine(); }

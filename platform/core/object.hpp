@@ -41,7 +41,7 @@ class ObjectRef {
   std::uint32_t generation_ = 0;
 };
 
-class SceneObject {
+class alignas(64) SceneObject {
  public:
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
@@ -131,6 +131,7 @@ class SceneObject {
   friend class ObjectRef;
   friend class ObjectArena;
   friend class SceneBuilder;
+  friend class SceneIndex;
   SceneObject() = default;
 
   // Each cached world value (matrix, inverse, rotation) is computed from the
@@ -145,14 +146,25 @@ class SceneObject {
   void computeWorld() const;
   void computeRotation() const;
 
+  // What the passes over a whole scene (its load, its teardown, walks) read
+  // fills the object's first cache line, so that a pass over a scene larger
+  // than the caches brings in one line per object.
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+  int scene_ = 0;
+  bool active_ = true;
+  bool alive_ = false;
+  bool pendingRemoval_ = false;
+  bool doomed_ = false;  // ending now, with its subtree (engine bookkeeping)
+
+  std::uint32_t generation_ = 1;
+  std::uint64_t joinOrder_ = 0;  // a top-level object's place among them (scene index)
   std::string name_;
   std::string tag_;
   std::string path_;
   Engine* engine_ = nullptr;
   ActiveFlagListener* activeListener_ = nullptr;
-  SceneObject* parent_ = nullptr;
-  std::vector<SceneObject*> children_;
-  std::vector<std::unique_ptr<Component>> components_;
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};
@@ -163,12 +175,6 @@ class SceneObject {
   mutable bool worldValid_ = false;
   mutable bool inverseValid_ = false;
   mutable bool rotationValid_ = false;
-  int scene_ = 0;
-  std::uint32_t generation_ = 1;
-  bool active_ = true;
-  bool alive_ = false;
-  bool pendingRemoval_ = false;
-  bool doomed_ = false;  // ending now, with its subtree (engine bookkeeping)
 };
 
 }  // namespace platform

@@ -460,8 +460,7 @@ void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, 
   std::vector<SceneObject*> joined;
   collectTree(newRoots, joined);
   // Walk order is the order addTree gives, root by root.
-  index_.reserve(joined.size());
-  for (SceneObject* o : joined) index_.add(*o);
+  index_.addAll(joined);
   // Every creation step of the new scene runs before any scene-start step.
   runCreationSteps(joined);
 }

@@ -2,6 +2,7 @@
 // Where scene objects live. Entries are never freed while the process runs:
 // an entry is recycled for a new object with a new generation, so old
 // references read as empty instead of dangling.
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,11 @@ class ObjectArena {
       free_.pop_back();
       return o;
     }
-    entries_.push_back(std::unique_ptr<SceneObject>(new SceneObject()));
-    return entries_.back().get();
+    if (used_ == kChunk) {
+      chunks_.push_back(std::unique_ptr<SceneObject[]>(new SceneObject[kChunk]));
+      used_ = 0;
+    }
+    return &chunks_.back()[used_++];
   }
   void give(SceneObject* o) {
     o->alive_ = false;
@@ -41,7 +45,11 @@ class ObjectArena {
   }
 
  private:
-  std::vector<std::unique_ptr<SceneObject>> entries_;
+  // Objects are made in chunks, next to each other in memory: a pass over
+  // a big scene then reads memory in order.
+  static constexpr std::size_t kChunk = 256;
+  std::vector<std::unique_ptr<SceneObject[]>> chunks_;
+  std::size_t used_ = kChunk;  // objects handed out from the last chunk
   std::vector<SceneObject*> free_;
 };
 

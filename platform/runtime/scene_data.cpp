@@ -71,6 +71,18 @@ void withJson(const FlatJson::Value& v, F&& f) {
 }
 
 // The member `key` of an object node, if it has one.
+// Calls f(element, next) for each element of an array, `next` being the
+// element after it or null.
+template <class View, class F>
+void forEachWithNext(const View& array, F&& f) {
+  std::optional<View> held;
+  array.forEachElement([&](const View& e) {
+    if (held) f(*held, &e);
+    held = e;
+  });
+  if (held) f(*held, nullptr);
+}
+
 template <class View>
 std::optional<View> member(const View& node, std::string_view key) {
   bool found = false;
@@ -109,9 +121,9 @@ class SceneBuilder::Resolver : public FieldResolver {
  public:
   explicit Resolver(const SceneBuilder& b) : b_(b) {}
   SceneObject& object(const std::string& path) override {
-    SceneObject* const* o = b_.byPath_.find(std::string_view(path));
+    SceneObject* o = b_.staged(path);
     if (!o) throw DataError(fmt::format("no object '{}' in this scene", path));
-    return **o;
+    return *o;
   }
   Binding binding(const nlohmann::json& v) override {
     if (!v.is_object() || !v.contains("object") || !v.contains("class") || !v.contains("handler") ||
@@ -184,10 +196,38 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
   return buildTree(JsonView(doc), fileName);
 }
 
+std::uint64_t SceneBuilder::childHash(const SceneObject* parent, std::string_view name) {
+  return std::hash<std::string_view>{}(name) ^ (reinterpret_cast<std::uintptr_t>(parent) * 0x9e3779b97f4a7c15ull);
+}
+
+SceneObject* SceneBuilder::stagedChild(const SceneObject* parent, std::string_view name) const {
+  const std::uint32_t i = byParent_.find(childHash(parent, name), [&](std::uint32_t place) {
+    return staged_[place]->parent() == parent && staged_[place]->name() == name;
+  });
+  return i == HashSlots::kNone ? nullptr : staged_[i];
+}
+
+SceneObject* SceneBuilder::staged(std::string_view path) const {
+  SceneObject* o = nullptr;
+  while (true) {
+    const std::size_t slash = path.find('/');
+    o = stagedChild(o, path.substr(0, slash));
+    if (!o || slash == std::string_view::npos) return o;
+    path.remove_prefix(slash + 1);
+  }
+}
+
+template <class View>
+void SceneBuilder::prefetchChild(const SceneObject* parent, const View* node) const {
+  if (!node || !node->isObject()) return;
+  if (const std::optional<View> name = member(*node, "name"); name && name->isString())
+    byParent_.prefetch(childHash(parent, name->text()));
+}
+
 template <class View>
 std::vector<SceneObject*> SceneBuilder::buildTree(const View& doc, const std::string& fileName) {
   fileName_ = fileName;
-  byPath_.clear();
+  byParent_.clear();
   staged_.clear();
   pending_.clear();
   values_.clear();
@@ -196,9 +236,14 @@ std::vector<SceneObject*> SceneBuilder::buildTree(const View& doc, const std::st
     const std::optional<View> objects = doc.isObject() ? member(doc, "objects") : std::nullopt;
     if (!objects || !objects->isArray()) fail("", "expected an object with a list 'objects'");
     // A scene's objects are about as many as the descriptions at its top.
-    byPath_.reserve(objects->size());
+    byParent_.reserve(objects->size());
     staged_.reserve(objects->size());
-    objects->forEachElement([&](const View& node) { attempt([&] { buildObject(node, nullptr, roots); }); });
+    // Each object's slot in the sibling table is asked for while the one
+    // before it is built: in a big scene the table is out of the caches.
+    forEachWithNext(*objects, [&](const View& node, const View* next) {
+      prefetchChild(nullptr, next);
+      attempt([&] { buildObject(node, nullptr, roots); });
+    });
     Resolver resolver(*this);
     for (const PendingField& p : pending_) {
       attempt([&] {
@@ -346,11 +391,11 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
   node.forEachMember([&](std::string_view key, const View&) {
     if (!objectKeys().contains(key)) attempt([&] { fail(place(), fmt::format("unknown key '{}'", key)); });
   });
-  if (byPath_.contains(std::string_view(path))) fail(place(), "two objects with this path; sibling names must differ");
+  if (stagedChild(parent, name)) fail(place(), "two objects with this path; sibling names must differ");
 
   SceneObject& o = staging_.stageObject(std::string(name), parent, sceneId_);
   if (!parent) roots.push_back(&o);
-  byPath_.tryEmplace(std::string_view(o.path()), &o);
+  byParent_.insert(childHash(parent, name), static_cast<std::uint32_t>(staged_.size()));
   staged_.push_back(&o);
   // Each property on its own, so that checking reports every bad one.
   const auto property = [&](const char* key, const auto& set) {
@@ -426,7 +471,10 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
   }
   if (const std::optional<View> children = member(node, "children")) {
     if (!children->isArray()) fail(place(), "'children' must be a list");
-    children->forEachElement([&](const View& child) { attempt([&] { buildObject(child, &o, roots); }); });
+    forEachWithNext(*children, [&](const View& child, const View* next) {
+      prefetchChild(&o, next);
+      attempt([&] { buildObject(child, &o, roots); });
+    });
   }
 }
 

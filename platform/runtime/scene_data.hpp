@@ -9,7 +9,7 @@
 
 #include "platform/core/classdb.hpp"
 #include "platform/core/content.hpp"
-#include "platform/runtime/flat_map.hpp"
+#include "platform/runtime/hash_slots.hpp"
 #include "platform/runtime/scene_staging.hpp"
 
 namespace platform {
@@ -44,10 +44,6 @@ class SceneBuilder {
     const FieldInfo* field;
     const nlohmann::json* value;
   };
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
-  };
   class Resolver;
 
   template <class View>
@@ -68,9 +64,14 @@ class SceneBuilder {
   const Content& content_;
   int sceneId_;
   std::string fileName_;
-  // Staged objects by path; the keys view the objects' own paths.
-  FlatMap<std::string_view, SceneObject*, TextHash, std::equal_to<>> byPath_;
   std::vector<SceneObject*> staged_;  // in file order
+  // Staged objects by parent and name: places in staged_.
+  HashSlots byParent_;
+  static std::uint64_t childHash(const SceneObject* parent, std::string_view name);
+  SceneObject* stagedChild(const SceneObject* parent, std::string_view name) const;
+  SceneObject* staged(std::string_view path) const;  // "A/B/C"
+  template <class View>
+  void prefetchChild(const SceneObject* parent, const View* node) const;
   std::vector<PendingField> pending_;
   std::deque<nlohmann::json> values_;  // field values read from a FlatJson
   std::vector<LoadProblem>* problems_ = nullptr;  // set while checking

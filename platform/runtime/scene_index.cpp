@@ -1,6 +1,7 @@
 #include "platform/runtime/scene_index.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/core/object.hpp"
 #include "platform/runtime/tracker.hpp"
@@ -39,8 +40,20 @@ bool treeBefore(const SceneObject* a, const SceneObject* b, const RootOrder& roo
 SceneIndex::SceneIndex() = default;
 SceneIndex::~SceneIndex() = default;
 
-std::size_t SceneIndex::KeyHash::operator()(const Key& k) const noexcept {
-  return std::hash<std::string_view>{}(k.name) ^ (std::hash<const void*>{}(k.parent) * 0x9e3779b97f4a7c15ull);
+std::uint64_t SceneIndex::childHash(const SceneObject* parent, std::string_view name) {
+  return std::hash<std::string_view>{}(name) ^ (reinterpret_cast<std::uintptr_t>(parent) * 0x9e3779b97f4a7c15ull);
+}
+
+const SceneIndex::Siblings* SceneIndex::siblings(const SceneObject* parent, std::string_view name) const {
+  const std::uint32_t at = children_.find(childHash(parent, name), [&](std::uint32_t i) {
+    const SceneObject* first = entries_[i].first;
+    return first->parent() == parent && first->name() == name;
+  });
+  return at == HashSlots::kNone ? nullptr : &entries_[at];
+}
+
+SceneIndex::Siblings* SceneIndex::siblings(const SceneObject* parent, std::string_view name) {
+  return const_cast<Siblings*>(std::as_const(*this).siblings(parent, name));
 }
 
 void SceneIndex::addTree(SceneObject& root) {
@@ -54,31 +67,67 @@ void SceneIndex::addTree(SceneObject& root) {
 }
 
 void SceneIndex::add(SceneObject& object) {
-  Siblings& s = *children_.tryEmplace(Key{object.parent(), object.name()}).first;
-  if (!s.first) s.first = &object;
-  else s.more.push_back(&object);
-  if (!object.parent()) rootOrder_.tryEmplace(&object, nextRoot_++);
-  ++*names_.tryEmplace(std::string_view(object.name()), std::size_t{0}).first;
+  if (Siblings* s = siblings(object.parent(), object.name())) {
+    s->more.push_back(&object);
+  } else {
+    std::uint32_t at;
+    if (freeEntries_.empty()) {
+      at = static_cast<std::uint32_t>(entries_.size());
+      entries_.push_back({&object, {}});
+    } else {
+      at = freeEntries_.back();
+      freeEntries_.pop_back();
+      entries_[at].first = &object;
+    }
+    children_.insert(childHash(object.parent(), object.name()), at);
+  }
+  if (!object.parent()) object.joinOrder_ = nextRoot_++;
+  if (namesCounted_) ++names_[object.name()];
   ++objects_;
   addAnchors(object);
 }
 
+void SceneIndex::addAll(std::span<SceneObject* const> objects) {
+  // A big scene's tables are larger than the caches, and every add misses
+  // in each of them: the slots of the object kAhead places on are asked for
+  // early, so that those misses overlap with the work on this one.
+  constexpr std::size_t kAhead = 8;
+  reserve(objects.size());
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (i + kAhead < objects.size()) {
+      const SceneObject& next = *objects[i + kAhead];
+      children_.prefetch(childHash(next.parent(), next.name()));
+    }
+    add(*objects[i]);
+  }
+}
+
 void SceneIndex::reserve(std::size_t more) {
   children_.reserve(children_.size() + more);
-  rootOrder_.reserve(rootOrder_.size() + more);
-  names_.reserve(names_.size() + more);
+  entries_.reserve(entries_.size() + more);
 }
 
 void SceneIndex::clear() {
   children_.clear();
-  rootOrder_.clear();
+  entries_.clear();
+  freeEntries_.clear();
   names_.clear();
+  namesCounted_ = false;
   objects_ = 0;
   if (!anchors_.empty()) {
     anchors_.clear();
     pages_.clear();
     ++pagesVersion_;
   }
+}
+
+void SceneIndex::countNames() const {
+  names_.clear();
+  for (const Siblings& s : entries_) {
+    if (!s.first) continue;  // a freed entry
+    names_[s.first->name()] += 1 + s.more.size();
+  }
+  namesCounted_ = true;
 }
 
 void SceneIndex::addComponents(SceneObject& object) { addAnchors(object); }
@@ -92,18 +141,17 @@ void SceneIndex::addAnchors(SceneObject& object) {
 }
 
 void SceneIndex::remove(SceneObject& object) {
-  const Key key{object.parent(), object.name()};
-  Siblings* s = children_.find(key);
+  Siblings* s = siblings(object.parent(), object.name());
   if (!s) return;
   if (s->first == &object) {
     if (s->more.empty()) {
-      children_.erase(key);
+      const auto at = static_cast<std::uint32_t>(s - entries_.data());
+      children_.erase(childHash(object.parent(), object.name()), at);
+      s->first = nullptr;
+      freeEntries_.push_back(at);
     } else {
       s->first = s->more.front();
       s->more.erase(s->more.begin());
-      // The key's name points into the ending object's name: point it at
-      // the name of the sibling that now comes first (the same text).
-      children_.keyAt(key)->name = s->first->name();
     }
   } else if (auto m = std::find(s->more.begin(), s->more.end(), &object); m != s->more.end()) {
     s->more.erase(m);
@@ -111,9 +159,9 @@ void SceneIndex::remove(SceneObject& object) {
     return;  // never joined (a staged object)
   }
   --objects_;
-  if (!object.parent()) rootOrder_.erase(&object);
   const std::string_view name(object.name());
-  if (std::size_t* n = names_.find(name); n && --*n == 0) names_.erase(name);
+  if (namesCounted_)
+    if (auto n = names_.find(name); n != names_.end() && --n->second == 0) names_.erase(n);
   for (const auto& c : object.components())
     if (auto* a = dynamic_cast<PageAnchor*>(c.get()); a && anchors_.erase(a)) {
       if (auto p = pages_.find(std::string_view(a->page)); p != pages_.end()) std::erase(p->second, a);
@@ -126,7 +174,7 @@ SceneObject* SceneIndex::find(std::string_view path) const {
   SceneObject* o = nullptr;
   while (true) {
     const std::size_t slash = path.find('/');
-    const Siblings* s = children_.find(Key{parent, path.substr(0, slash)});
+    const Siblings* s = siblings(parent, path.substr(0, slash));
     if (!s) return nullptr;
     o = s->first;
     if (slash == std::string_view::npos) return o;
@@ -136,8 +184,9 @@ SceneObject* SceneIndex::find(std::string_view path) const {
 }
 
 std::size_t SceneIndex::countNamed(std::string_view name) const {
-  const std::size_t* n = names_.find(name);
-  return n ? *n : 0;
+  if (!namesCounted_) countNames();
+  const auto n = names_.find(name);
+  return n == names_.end() ? 0 : n->second;
 }
 
 PageAnchor* SceneIndex::firstValid(std::string_view page, bool& stale) const {
@@ -154,10 +203,7 @@ PageAnchor* SceneIndex::firstValid(std::string_view page, bool& stale) const {
     // A walk looks only at the first anchor on each object.
     if (a->object().getComponent<PageAnchor>() != a) continue;
     if (!best ||
-        treeBefore(&a->object(), &best->object(), [this](const SceneObject* r) {
-          const std::uint64_t* at = rootOrder_.find(r);
-          return at ? *at : ~std::uint64_t{0};
-        }))
+        treeBefore(&a->object(), &best->object(), [](const SceneObject* r) { return r->joinOrder_; }))
       best = a;
   }
   return best;

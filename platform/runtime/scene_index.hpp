@@ -5,13 +5,14 @@
 // scene; it answers exactly as a walk in tree order would.
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
-#include "platform/runtime/flat_map.hpp"
+#include "platform/runtime/hash_slots.hpp"
 
 namespace platform {
 
@@ -30,6 +31,8 @@ class SceneIndex {
   void addTree(SceneObject& root);
   // One object joined (its children, if any, are added on their own).
   void add(SceneObject& object);
+  // Objects joined, in the order add() would take them (a scene's load).
+  void addAll(std::span<SceneObject* const> objects);
   // Components were added to a live object: page anchors among them join.
   void addComponents(SceneObject& object);
   // The object ends (its children are removed on their own).
@@ -55,20 +58,14 @@ class SceneIndex {
   std::uint64_t pagesVersion() const { return pagesVersion_; }
 
  private:
-  struct Key {
-    const SceneObject* parent;
-    std::string_view name;
-    bool operator==(const Key&) const = default;
-  };
-  struct KeyHash {
-    std::size_t operator()(const Key& k) const noexcept;
-  };
   // Siblings of one name, in the order they joined (which is sibling order).
-  // The key views the name of the first of them.
   struct Siblings {
     SceneObject* first = nullptr;
     std::vector<SceneObject*> more;
   };
+  static std::uint64_t childHash(const SceneObject* parent, std::string_view name);
+  Siblings* siblings(const SceneObject* parent, std::string_view name);
+  const Siblings* siblings(const SceneObject* parent, std::string_view name) const;
   struct TextHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
@@ -78,14 +75,19 @@ class SceneIndex {
   void rebuildPages();
   PageAnchor* firstValid(std::string_view page, bool& stale) const;
 
-  struct PointerHash {
-    std::size_t operator()(const SceneObject* o) const noexcept { return reinterpret_cast<std::uintptr_t>(o); }
-  };
 
-  FlatMap<Key, Siblings, KeyHash, std::equal_to<>> children_;
-  FlatMap<const SceneObject*, std::uint64_t, PointerHash, std::equal_to<>> rootOrder_;
+  // Children by parent and name: places in entries_ (freed ones are listed
+  // in freeEntries_ for reuse).
+  HashSlots children_;
+  std::vector<Siblings> entries_;
+  std::vector<std::uint32_t> freeEntries_;
+
   std::uint64_t nextRoot_ = 0;
-  FlatMap<std::string, std::size_t, TextHash, std::equal_to<>> names_;
+  // Live objects by name, counted only once someone asks (scripts do; a
+  // scene's load does not), then kept in step until the scene ends.
+  mutable std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> names_;
+  mutable bool namesCounted_ = false;
+  void countNames() const;
   std::size_t objects_ = 0;
   std::unordered_set<PageAnchor*> anchors_;
   std::unordered_map<std::string, std::vector<PageAnchor*>, TextHash, std::equal_to<>> pages_;

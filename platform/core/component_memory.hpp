@@ -1,0 +1,25 @@
+#pragma once
+// Memory for components. Every component is its own allocation, and a scene
+// of 100,000 objects makes and frees 100,000 of them in one go; through the
+// general allocator that costs free-list sorting and merging that grows with
+// the heap. Here each size (in steps of 16 bytes, up to kLargest) has its own
+// list of free blocks, carved from slabs that are kept for the life of the
+// process: making a component pops a block, freeing it pushes the block back,
+// and the components of one scene lie next to each other.
+//
+// Lists are per thread, so no lock is taken; a block freed on another thread
+// joins that thread's list. In builds with AddressSanitizer every block comes
+// from the general allocator instead, so that a component used after it was
+// freed is still reported.
+#include <cstddef>
+
+namespace platform::component_memory {
+
+inline constexpr std::size_t kLargest = 1024;
+
+void* take(std::size_t size);
+void give(void* block, std::size_t size) noexcept;
+// Whether blocks are pooled (false in AddressSanitizer builds).
+bool pooled() noexcept;
+
+}  // namespace platform::component_memory
