@@ -91,7 +91,7 @@ void LoadAndTearDown(benchmark::State& state) {
   state.counters["per_object"] =
       benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(LoadAndTearDown)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadAndTearDown)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 
 // The bundled Leafwise book with its pages copied `copies` times over (each
 // copy's pages renamed), so that it keeps the book's own mix of objects.

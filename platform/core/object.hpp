@@ -168,13 +168,13 @@ class alignas(64) SceneObject {
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};
-  mutable glm::mat4 world_{1.0f};
-  mutable glm::mat4 worldInverse_{1.0f};
-  mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   mutable bool cached_ = false;  // some world value below is valid
   mutable bool worldValid_ = false;
   mutable bool inverseValid_ = false;
   mutable bool rotationValid_ = false;
+  mutable glm::mat4 world_{1.0f};
+  mutable glm::mat4 worldInverse_{1.0f};
+  mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
 
 }  // namespace platform

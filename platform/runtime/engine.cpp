@@ -352,34 +352,47 @@ void Engine::destroyObjects(const std::vector<SceneObject*>& subtreeRoots) {
   // in, so ending a scene costs time in proportion to its objects.
   std::vector<SceneObject*> tops;
   tops.reserve(subtreeRoots.size());
-  for (SceneObject* r : subtreeRoots)
+  for (std::size_t i = 0; i < subtreeRoots.size(); ++i) {
+    prefetchAhead(subtreeRoots, i);
+    SceneObject* r = subtreeRoots[i];
     if (r && r->alive_ && !r->doomed_) {
       r->doomed_ = true;
       tops.push_back(r);
     }
+  }
   if (tops.empty()) return;
-  std::vector<SceneObject*> doomed;
-  collectTree(tops, doomed);
-  for (SceneObject* o : doomed) o->doomed_ = true;
   // Mark first, then drop every list entry, then free: nothing points at a
-  // freed component at any moment.
+  // freed component at any moment. Marking is done in the walk that
+  // collects the objects, so a big scene is read once for both.
+  std::vector<SceneObject*> doomed;
   bool any = false;
-  for (SceneObject* o : doomed)
-    for (auto& c : o->components_) {
+  walkTree(tops, [&](SceneObject& o) {
+    doomed.push_back(&o);
+    o.doomed_ = true;
+    for (auto& c : o.components_) {
       c->removed_ = true;
       any = true;
     }
+    return Walk::Into;
+  });
+  // Distinct top-level objects hold disjoint trees, so then `doomed` holds
+  // no object twice, and its size tells whether every object is ending.
+  const bool allTop = std::all_of(tops.begin(), tops.end(), [](const SceneObject* r) { return !r->parent_; });
+  const bool everything = allTop && doomed.size() == index_.size();
   if (any) {
-    std::erase_if(pendingStart_, [](Component* c) { return c && c->removed_; });
-    std::erase_if(ticking_, [](Component* c) { return c->removed_; });
+    // Nothing outlives this (a whole scene ending with no object kept):
+    // every listed component is ending, and the lists empty without reading them.
+    if (everything) pendingStart_.clear();
+    else std::erase_if(pendingStart_, [](Component* c) { return c && c->removed_; });
+    if (everything) ticking_.clear();
+    else std::erase_if(ticking_, [](Component* c) { return c->removed_; });
     routines_.dropEnded();
   }
   // Out of the parents' child lists: one pass over each parent's list.
-  bool anyTop = false, allTop = true;
+  bool anyTop = false;
   std::vector<SceneObject*> parents;
   for (SceneObject* r : tops) {
     if (SceneObject* p = r->parent_) {
-      allTop = false;
       if (p->alive_ && !p->doomed_) parents.push_back(p);
     } else {
       anyTop = true;
@@ -389,15 +402,21 @@ void Engine::destroyObjects(const std::vector<SceneObject*>& subtreeRoots) {
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
   for (SceneObject* p : parents) std::erase_if(p->children_, [](SceneObject* c) { return c->doomed_; });
   if (anyTop) std::erase_if(roots_, [](SceneObject* r) { return r->doomed_; });
-  // A whole scene ending empties the index in one pass (distinct top-level
-  // objects hold disjoint trees, so then `doomed` holds no object twice).
-  if (allTop && doomed.size() == index_.size())
+  // A whole scene ending empties the index in one pass.
+  if (everything)
     index_.clear();
   else
     for (SceneObject* o : doomed) index_.remove(*o);
   // Children before parents, so components see their parents while ending.
-  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) (*it)->components_.clear();
-  for (SceneObject* o : doomed) ObjectArena::instance().give(o);
+  for (std::size_t i = doomed.size(); i-- > 0;) {
+    prefetchBehind(doomed, i);
+    doomed[i]->components_.clear();
+  }
+  ObjectArena& arena = ObjectArena::instance();
+  for (std::size_t i = 0; i < doomed.size(); ++i) {
+    prefetchAhead(doomed, i);
+    arena.give(doomed[i]);
+  }
 }
 
 void Engine::discardStaged(const std::vector<SceneObject*>& stagedRoots) {

@@ -13,6 +13,18 @@ namespace platform {
 
 enum class Walk { Into, Over, Stop };
 
+// For passes over a list of objects larger than the caches: asks for the
+// object a few places on (ahead, or behind for a pass in reverse), so that
+// its cache miss overlaps with the work on the ones before it.
+inline constexpr std::size_t kPrefetchDistance = 8;
+inline void prefetchAhead(std::span<SceneObject* const> list, std::size_t i) {
+  if (i + kPrefetchDistance < list.size() && list[i + kPrefetchDistance])
+    __builtin_prefetch(list[i + kPrefetchDistance], 1);
+}
+inline void prefetchBehind(std::span<SceneObject* const> list, std::size_t i) {
+  if (i >= kPrefetchDistance && list[i - kPrefetchDistance]) __builtin_prefetch(list[i - kPrefetchDistance], 1);
+}
+
 // Visits every object of the trees under `roots`; returns false when the
 // visitor stopped the walk. The stack holds one entry per level of depth, so
 // deep trees cost no recursion.
