@@ -85,8 +85,8 @@ class Component {
   static void* operator new(std::size_t size) { return component_memory::take(size); }
   static void operator delete(void* block, std::size_t size) noexcept { component_memory::give(block, size); }
   static void* operator new(std::size_t size, std::align_val_t align) { return ::operator new(size, align); }
-  static void operator delete(void* block, std::size_t size, std::align_val_t align) noexcept {
-    ::operator delete(block, size, align);
+  static void operator delete(void* block, std::size_t /*size*/, std::align_val_t align) noexcept {
+    ::operator delete(block, align);
   }
 
   SceneObject& object() const { return *object_; }

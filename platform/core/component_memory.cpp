@@ -81,7 +81,7 @@ void* take(std::size_t size) {
 void give(void* block, std::size_t size) noexcept {
   if (!block) return;
   if (!ARBOOK_COMPONENT_POOL || size == 0 || size > kLargest) {
-    ::operator delete(block, size);
+    ::operator delete(block);
     return;
   }
   lists.give(block, (size - 1) / kStep);
