@@ -229,6 +229,7 @@ std::vector<SceneObject*> SceneBuilder::buildTree(const View& doc, const std::st
   fileName_ = fileName;
   byParent_.clear();
   staged_.clear();
+  firing_.clear();
   pending_.clear();
   values_.clear();
   std::vector<SceneObject*> roots;
@@ -319,14 +320,7 @@ void SceneBuilder::refuseCycles() const {
     std::size_t next = 0;
   };
   // Objects whose handlers fire bindings, in the order of their paths.
-  std::vector<SceneObject*> firing;
-  for (SceneObject* object : staged_)
-    for (const auto& component : object->components())
-      if (std::any_of(component->classInfo().handlers.begin(), component->classInfo().handlers.end(),
-                      [](const HandlerInfo& h) { return !h.fires.empty(); })) {
-        firing.push_back(object);
-        break;
-      }
+  std::vector<SceneObject*> firing = firing_;
   std::sort(firing.begin(), firing.end(), [](const SceneObject* a, const SceneObject* b) { return a->path() < b->path(); });
   for (SceneObject* object : firing) {
     for (const auto& component : object->components()) {
@@ -468,6 +462,12 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
       });
     });
     staging_.stageRequired(o);
+    // Noted while the object is at hand, for the binding-cycle check.
+    const auto fires = [](const HandlerInfo& h) { return !h.fires.empty(); };
+    if (std::any_of(o.components().begin(), o.components().end(), [&](const auto& component) {
+          return std::any_of(component->classInfo().handlers.begin(), component->classInfo().handlers.end(), fires);
+        }))
+      firing_.push_back(&o);
   }
   if (const std::optional<View> children = member(node, "children")) {
     if (!children->isArray()) fail(place(), "'children' must be a list");

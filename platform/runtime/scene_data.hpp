@@ -65,6 +65,7 @@ class SceneBuilder {
   int sceneId_;
   std::string fileName_;
   std::vector<SceneObject*> staged_;  // in file order
+  std::vector<SceneObject*> firing_;  // staged objects whose handlers fire bindings
   // Staged objects by parent and name: places in staged_.
   HashSlots byParent_;
   static std::uint64_t childHash(const SceneObject* parent, std::string_view name);
