@@ -12,6 +12,8 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -120,5 +122,11 @@ class HashSlots {
   unsigned shift_ = 32;
   std::size_t size_ = 0;
 };
+
+// The hash of a key made of an owner's address and a name (an object's
+// parent and its own name), as the sibling tables file their objects.
+inline std::uint64_t hashOfNamed(const void* owner, std::string_view name) {
+  return std::hash<std::string_view>{}(name) ^ (reinterpret_cast<std::uintptr_t>(owner) * 0x9e3779b97f4a7c15ull);
+}
 
 }  // namespace platform

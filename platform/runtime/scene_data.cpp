@@ -196,12 +196,8 @@ std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc,
   return buildTree(JsonView(doc), fileName);
 }
 
-std::uint64_t SceneBuilder::childHash(const SceneObject* parent, std::string_view name) {
-  return std::hash<std::string_view>{}(name) ^ (reinterpret_cast<std::uintptr_t>(parent) * 0x9e3779b97f4a7c15ull);
-}
-
 SceneObject* SceneBuilder::stagedChild(const SceneObject* parent, std::string_view name) const {
-  const std::uint32_t i = byParent_.find(childHash(parent, name), [&](std::uint32_t place) {
+  const std::uint32_t i = byParent_.find(hashOfNamed(parent, name), [&](std::uint32_t place) {
     return staged_[place]->parent() == parent && staged_[place]->name() == name;
   });
   return i == HashSlots::kNone ? nullptr : staged_[i];
@@ -221,7 +217,7 @@ template <class View>
 void SceneBuilder::prefetchChild(const SceneObject* parent, const View* node) const {
   if (!node || !node->isObject()) return;
   if (const std::optional<View> name = member(*node, "name"); name && name->isString())
-    byParent_.prefetch(childHash(parent, name->text()));
+    byParent_.prefetch(hashOfNamed(parent, name->text()));
 }
 
 template <class View>
@@ -389,7 +385,7 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
 
   SceneObject& o = staging_.stageObject(std::string(name), parent, sceneId_);
   if (!parent) roots.push_back(&o);
-  byParent_.insert(childHash(parent, name), static_cast<std::uint32_t>(staged_.size()));
+  byParent_.insert(hashOfNamed(parent, name), static_cast<std::uint32_t>(staged_.size()));
   staged_.push_back(&o);
   // Each property on its own, so that checking reports every bad one.
   const auto property = [&](const char* key, const auto& set) {

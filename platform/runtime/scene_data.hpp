@@ -68,7 +68,6 @@ class SceneBuilder {
   std::vector<SceneObject*> firing_;  // staged objects whose handlers fire bindings
   // Staged objects by parent and name: places in staged_.
   HashSlots byParent_;
-  static std::uint64_t childHash(const SceneObject* parent, std::string_view name);
   SceneObject* stagedChild(const SceneObject* parent, std::string_view name) const;
   SceneObject* staged(std::string_view path) const;  // "A/B/C"
   template <class View>

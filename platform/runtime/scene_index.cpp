@@ -40,12 +40,8 @@ bool treeBefore(const SceneObject* a, const SceneObject* b, const RootOrder& roo
 SceneIndex::SceneIndex() = default;
 SceneIndex::~SceneIndex() = default;
 
-std::uint64_t SceneIndex::childHash(const SceneObject* parent, std::string_view name) {
-  return std::hash<std::string_view>{}(name) ^ (reinterpret_cast<std::uintptr_t>(parent) * 0x9e3779b97f4a7c15ull);
-}
-
 const SceneIndex::Siblings* SceneIndex::siblings(const SceneObject* parent, std::string_view name) const {
-  const std::uint32_t at = children_.find(childHash(parent, name), [&](std::uint32_t i) {
+  const std::uint32_t at = children_.find(hashOfNamed(parent, name), [&](std::uint32_t i) {
     const SceneObject* first = entries_[i].first;
     return first->parent() == parent && first->name() == name;
   });
@@ -79,7 +75,7 @@ void SceneIndex::add(SceneObject& object) {
       freeEntries_.pop_back();
       entries_[at].first = &object;
     }
-    children_.insert(childHash(object.parent(), object.name()), at);
+    children_.insert(hashOfNamed(object.parent(), object.name()), at);
   }
   if (!object.parent()) object.joinOrder_ = nextRoot_++;
   if (namesCounted_) ++names_[object.name()];
@@ -96,7 +92,7 @@ void SceneIndex::addAll(std::span<SceneObject* const> objects) {
   for (std::size_t i = 0; i < objects.size(); ++i) {
     if (i + kAhead < objects.size()) {
       const SceneObject& next = *objects[i + kAhead];
-      children_.prefetch(childHash(next.parent(), next.name()));
+      children_.prefetch(hashOfNamed(next.parent(), next.name()));
     }
     add(*objects[i]);
   }
@@ -146,7 +142,7 @@ void SceneIndex::remove(SceneObject& object) {
   if (s->first == &object) {
     if (s->more.empty()) {
       const auto at = static_cast<std::uint32_t>(s - entries_.data());
-      children_.erase(childHash(object.parent(), object.name()), at);
+      children_.erase(hashOfNamed(object.parent(), object.name()), at);
       s->first = nullptr;
       freeEntries_.push_back(at);
     } else {

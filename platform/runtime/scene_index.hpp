@@ -63,7 +63,6 @@ class SceneIndex {
     SceneObject* first = nullptr;
     std::vector<SceneObject*> more;
   };
-  static std::uint64_t childHash(const SceneObject* parent, std::string_view name);
   Siblings* siblings(const SceneObject* parent, std::string_view name);
   const Siblings* siblings(const SceneObject* parent, std::string_view name) const;
   struct TextHash {
