@@ -73,30 +73,10 @@ Json generatedScene(int n) {
 }
 
 // Opens a generated scene of `n` objects and replaces it with an empty one.
-void LoadAndTearDown(benchmark::State& state) {
-  arbook::registerAllClasses();
-  const int n = static_cast<int>(state.range(0));
-  const std::string name = "Generated" + std::to_string(n);
-  folder().add("Empty", {{"objects", Json::array()}});
-  const auto content = folder().add(name, generatedScene(n));
-  platform::Engine engine;
-  engine.log().setConsole(false);
-  engine.setContent(content);
-  for (auto _ : state) {
-    engine.openScene(name);
-    engine.openScene("Empty");
-  }
-  if (engine.objectCount() != 0) state.SkipWithError("the scene did not end");
-  state.counters["objects"] = n;
-  state.counters["per_object"] =
-      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-}
-BENCHMARK(LoadAndTearDown)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
-
-// The same with the caches emptied before each load (outside the timing), as
-// when an app opens a scene after frames of other work: the small scene no
-// longer gains from staying in the caches between loads.
-void LoadAndTearDownCold(benchmark::State& state) {
+// With `cold`, the caches are emptied before each load (outside the timing),
+// as when an app opens a scene after frames of other work: the small scene
+// then no longer gains from staying in the caches between loads.
+void loadAndTearDown(benchmark::State& state, bool cold) {
   arbook::registerAllClasses();
   const int n = static_cast<int>(state.range(0));
   const std::string name = "Generated" + std::to_string(n);
@@ -107,13 +87,15 @@ void LoadAndTearDownCold(benchmark::State& state) {
   engine.setContent(content);
   // Twice the largest last-level cache seen here, read (not written, so that
   // no write-back of it falls into the timing).
-  const std::vector<char> other(std::size_t{64} << 20, 1);
+  const std::vector<char> other(cold ? std::size_t{64} << 20 : 0, 1);
   long sum = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    for (std::size_t i = 0; i < other.size(); i += 64) sum += other[i];
-    benchmark::DoNotOptimize(sum);
-    state.ResumeTiming();
+    if (cold) {
+      state.PauseTiming();
+      for (std::size_t i = 0; i < other.size(); i += 64) sum += other[i];
+      benchmark::DoNotOptimize(sum);
+      state.ResumeTiming();
+    }
     engine.openScene(name);
     engine.openScene("Empty");
   }
@@ -122,6 +104,9 @@ void LoadAndTearDownCold(benchmark::State& state) {
   state.counters["per_object"] =
       benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+void LoadAndTearDown(benchmark::State& state) { loadAndTearDown(state, false); }
+void LoadAndTearDownCold(benchmark::State& state) { loadAndTearDown(state, true); }
+BENCHMARK(LoadAndTearDown)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAndTearDownCold)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The bundled Leafwise book with its pages copied `copies` times over (each

@@ -24,7 +24,7 @@ class ObjectArena {
       return o;
     }
     if (used_ == kChunk) {
-      chunks_.push_back(std::unique_ptr<SceneObject[]>(new SceneObject[kChunk]));
+      chunks_.emplace_back(new SceneObject[kChunk]);
       used_ = 0;
     }
     return &chunks_.back()[used_++];
