@@ -70,7 +70,6 @@ void withJson(const FlatJson::Value& v, F&& f) {
   f(copy);
 }
 
-// The member `key` of an object node, if it has one.
 // Calls f(element, next) for each element of an array, `next` being the
 // element after it or null.
 template <class View, class F>
@@ -83,6 +82,7 @@ void forEachWithNext(const View& array, F&& f) {
   if (held) f(*held, nullptr);
 }
 
+// The member `key` of an object node, if it has one.
 template <class View>
 std::optional<View> member(const View& node, std::string_view key) {
   bool found = false;
