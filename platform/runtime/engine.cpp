@@ -382,10 +382,13 @@ void Engine::destroyObjects(const std::vector<SceneObject*>& subtreeRoots) {
   if (any) {
     // Nothing outlives this (a whole scene ending with no object kept):
     // every listed component is ending, and the lists empty without reading them.
-    if (everything) pendingStart_.clear();
-    else std::erase_if(pendingStart_, [](Component* c) { return c && c->removed_; });
-    if (everything) ticking_.clear();
-    else std::erase_if(ticking_, [](Component* c) { return c->removed_; });
+    if (everything) {
+      pendingStart_.clear();
+      ticking_.clear();
+    } else {
+      std::erase_if(pendingStart_, [](Component* c) { return c && c->removed_; });
+      std::erase_if(ticking_, [](Component* c) { return c->removed_; });
+    }
     routines_.dropEnded();
   }
   // Out of the parents' child lists: one pass over each parent's list.

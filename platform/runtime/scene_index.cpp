@@ -5,6 +5,7 @@
 
 #include "platform/core/object.hpp"
 #include "platform/runtime/tracker.hpp"
+#include "platform/runtime/tree_walk.hpp"
 
 namespace platform {
 
@@ -84,14 +85,13 @@ void SceneIndex::add(SceneObject& object) {
 }
 
 void SceneIndex::addAll(std::span<SceneObject* const> objects) {
-  // A big scene's tables are larger than the caches, and every add misses
-  // in each of them: the slots of the object kAhead places on are asked for
+  // A big scene's table is larger than the caches, and every add misses in
+  // it: the slot of the object kPrefetchDistance places on is asked for
   // early, so that those misses overlap with the work on this one.
-  constexpr std::size_t kAhead = 8;
   reserve(objects.size());
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    if (i + kAhead < objects.size()) {
-      const SceneObject& next = *objects[i + kAhead];
+    if (i + kPrefetchDistance < objects.size()) {
+      const SceneObject& next = *objects[i + kPrefetchDistance];
       children_.prefetch(hashOfNamed(next.parent(), next.name()));
     }
     add(*objects[i]);
