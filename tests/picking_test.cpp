@@ -123,6 +123,33 @@ TEST_F(Picks, APressGoesToTheNearestShownShapeUnderThePoint) {
   EXPECT_EQ(presses(far) + presses(side) + presses(near), 3);
 }
 
+TEST_F(Picks, ShapesEndingInAnyOrderLeaveTheOthersPickable) {
+  // Five boxes one behind the other: a press hits the nearest still there.
+  std::vector<platform::SceneObject*> boxes;
+  for (int i = 0; i < 5; ++i) boxes.push_back(&box("B" + std::to_string(i), Vec3(0.0f, 0.0f, 3.0f + 2.0f * i)));
+  frames(1);
+  const std::size_t others = picking().shapeCount() - 5;
+  // One from the middle, then the last one made, then the one before it
+  // (which leaves the middle one's gap last), then the nearest.
+  for (const int gone : {2, 4, 3, 0}) {
+    SCOPED_TRACE(gone);
+    engine.remove(boxes[static_cast<std::size_t>(gone)]);
+    frames(1);
+    boxes[static_cast<std::size_t>(gone)] = nullptr;
+    std::size_t left = 0;
+    platform::SceneObject* nearest = nullptr;
+    for (platform::SceneObject* b : boxes)
+      if (b) {
+        ++left;
+        if (!nearest) nearest = b;
+      }
+    EXPECT_EQ(picking().shapeCount(), others + left);
+    const int before = presses(*nearest);
+    pressAt(400.0f, 300.0f);
+    EXPECT_EQ(presses(*nearest), before + 1);
+  }
+}
+
 TEST_F(Picks, ShapesFollowTheirObjectsPoseAndScale) {
   platform::SceneObject& parent = make("Parent");
   parent.setLocalPosition(Vec3(0.0f, 0.0f, 10.0f));

@@ -88,6 +88,16 @@ void Picking::add(HitShape* shape) {
 
 void Picking::drop(HitShape* shape) {
   if (shape->pickIndex_ >= shapes_.size() || shapes_[shape->pickIndex_] != shape) return;
+  if (shape->pickIndex_ + 1 == shapes_.size()) {
+    // The last one (as when a scene ends, last made first): the list
+    // shortens, with any holes before it, and no other shape is touched.
+    shapes_.pop_back();
+    while (!shapes_.empty() && !shapes_.back()) {
+      shapes_.pop_back();
+      --holes_;
+    }
+    return;
+  }
   shapes_[shape->pickIndex_] = nullptr;
   ++holes_;
   // Once half the list is holes, close them up in one pass, keeping the order.
