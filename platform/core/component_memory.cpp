@@ -5,6 +5,8 @@
 #include <new>
 #include <vector>
 
+#include "platform/core/huge_blocks.hpp"
+
 #if defined(__SANITIZE_ADDRESS__)
 #define ARBOOK_COMPONENT_POOL 0
 #elif defined(__has_feature)
@@ -41,6 +43,7 @@ struct Lists {
   std::array<FreeBlock*, kClasses> free{};
   std::array<char*, kClasses> carve{};  // the unused rest of each size's slab
   std::array<char*, kClasses> carveEnd{};
+  std::array<std::size_t, kClasses> slabBytes{};  // taken for each size so far
 
   void* take(std::size_t c) {
     if (FreeBlock* b = free[c]) {
@@ -49,10 +52,15 @@ struct Lists {
     }
     const std::size_t bytes = (c + 1) * kStep;
     if (static_cast<std::size_t>(carveEnd[c] - carve[c]) < bytes) {
-      char* slab = static_cast<char*>(::operator new(kSlabBytes));
-      keepSlab(slab);
+      // Small slabs first; a size that has grown past a huge page's worth
+      // goes on in huge blocks.
+      const bool big = slabBytes[c] >= huge_blocks::kBytes;
+      const std::size_t size = big ? huge_blocks::kBytes : kSlabBytes;
+      char* slab = static_cast<char*>(big ? huge_blocks::take() : ::operator new(kSlabBytes));
+      if (!big) keepSlab(slab);
+      slabBytes[c] += size;
       carve[c] = slab;
-      carveEnd[c] = slab + kSlabBytes - kSlabBytes % bytes;
+      carveEnd[c] = slab + size - size % bytes;
     }
     void* b = carve[c];
     carve[c] += bytes;

@@ -5,7 +5,9 @@
 // the heap. Here each size (in steps of 16 bytes, up to kLargest) has its own
 // list of free blocks, carved from slabs that are kept for the life of the
 // process: making a component pops a block, freeing it pushes the block back,
-// and the components of one scene lie next to each other.
+// and the components of one scene lie next to each other. Slabs are 64 KiB
+// until a size has taken a huge page's worth, then huge blocks
+// (huge_blocks.hpp).
 //
 // Lists are per thread, so no lock is taken; a block freed on another thread
 // joins that thread's list. In builds with AddressSanitizer every block comes
