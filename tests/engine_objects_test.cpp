@@ -46,9 +46,25 @@ void ObHolder::bind(platform::ClassBuilder<ObHolder>& b) {
   b.field("Target", &ObHolder::Target).field("Peer", &ObHolder::Peer);
 }
 
+// Notes, as it ends, whether the component it watches reads as ended.
+class EndWatcher : public platform::Component {
+  ARBOOK_CLASS(EndWatcher)
+
+ public:
+  const platform::Component* watched = nullptr;
+  ~EndWatcher() override {
+    if (watched) note(std::string("watched ended: ") + (watched->ended() ? "yes" : "no"));
+  }
+};
+
+void EndWatcher::bind(platform::ClassBuilder<EndWatcher>&) {}
+
 class EngineObjects : public enginetest::EngineTest {
  protected:
-  EngineObjects() { platform::ClassDB::instance().add<ObHolder>(); }
+  EngineObjects() {
+    platform::ClassDB::instance().add<ObHolder>();
+    platform::ClassDB::instance().add<EndWatcher>();
+  }
   SceneObject& make(std::string name, SceneObject* parent = nullptr) {
     return engine.createObject(std::move(name), parent);
   }
@@ -216,6 +232,56 @@ TEST_F(EngineObjects, AnObjectKeptAcrossScenesSurvivesWithItsChildrenAndKeepsTic
   EXPECT_NE(engine.find("Keeper/Late"), nullptr);
   EXPECT_NE(engine.find("Holder"), nullptr);
   EXPECT_EQ(engine.find("Fresh"), nullptr);
+}
+
+TEST_F(EngineObjects, WhileAnEndingSceneIsFreedItsComponentsReadAsEnded) {
+  // First the whole scene ends; then one object is kept across the switch.
+  for (const bool keepOne : {false, true}) {
+    SCOPED_TRACE(keepOne ? "an object kept" : "the whole scene");
+    openScenes({{"Linked", kLinkedScene}, {"Other", kOtherScene}});
+    SceneObject& parent = make("Parent");
+    const auto& watched = engine.addComponent<ObHolder>(parent);
+    // Children end first: the parent's component is still there, ending.
+    engine.addComponent<EndWatcher>(make("Child", &parent)).watched = &watched;
+    if (keepOne) engine.keepAcrossScenes(*engine.find("Keeper"));
+    engine.step();
+    journal().clear();
+    ASSERT_TRUE(engine.switchScene("Other"));
+    engine.step();
+    EXPECT_EQ(countOf(journal(), "watched ended: yes"), 1);
+    EXPECT_EQ(countOf(journal(), "watched ended: no"), 0);
+    if (keepOne) {
+      EXPECT_FALSE(engine.find("Keeper")->getComponent<ObHolder>()->ended());
+    }
+  }
+}
+
+TEST_F(EngineObjects, AScenesWorthOfObjectsPastAHugePageEndsAndItsPlacesServeTheNextOne) {
+  // More objects than fill a huge page, so that the store of objects grows
+  // into huge blocks on the way.
+  constexpr int kObjects = 12000;
+  std::string text = R"({"objects": [)";
+  for (int i = 0; i < kObjects; ++i)
+    text += (i ? "," : "") + std::string(R"({"name": "O)") + std::to_string(i) +
+            R"(", "components": [{"class": "ObHolder"}]})";
+  text += "]}";
+  openScenes({{"Big", text}, {"Other", kOtherScene}});
+  std::vector<ObjectRef> refs;
+  for (const int i : {0, kObjects / 2, kObjects - 1}) {
+    SceneObject* o = engine.find("O" + std::to_string(i));
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->getComponent<ObHolder>(), nullptr);
+    refs.emplace_back(o);
+  }
+  ASSERT_TRUE(engine.switchScene("Other"));
+  engine.step();
+  for (const ObjectRef& r : refs) EXPECT_FALSE(r);
+  EXPECT_EQ(engine.objectCount(), 2u);
+  ASSERT_TRUE(engine.switchScene("Big"));
+  engine.step();
+  EXPECT_EQ(engine.objectCount(), static_cast<std::size_t>(kObjects));
+  EXPECT_EQ(engine.find("O" + std::to_string(kObjects - 1))->getComponent<ObHolder>()->Target.get(), nullptr);
+  for (const ObjectRef& r : refs) EXPECT_FALSE(r);
 }
 
 // ---------------------------------------------------------------- lookup

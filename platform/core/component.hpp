@@ -95,7 +95,7 @@ class Component {
   bool started() const { return started_; }
   // The component has ended (its object was removed or its scene replaced);
   // it is about to be freed.
-  bool ended() const { return removed_; }
+  bool ended() const { return removed_ || (object_ && object_->ending()); }
 
   // Timed routines belonging to this component. The first step runs inside
   // the call; the routine ends with the component.

@@ -55,6 +55,8 @@ class alignas(64) SceneObject {
   bool alive() const { return alive_; }
   // Removal was asked for; the object ends at the end of this frame.
   bool removalPending() const { return pendingRemoval_; }
+  // Ending now, with its subtree and components (while they are freed).
+  bool ending() const { return doomed_; }
   int scene() const { return scene_; }
 
   // Active flag. Hiding an object hides its children and stops their ticks.
@@ -158,13 +160,14 @@ class alignas(64) SceneObject {
   bool pendingRemoval_ = false;
   bool doomed_ = false;  // ending now, with its subtree (engine bookkeeping)
 
+  // The second line: what the index reads and what ending an object clears.
   std::uint32_t generation_ = 1;
   std::uint64_t joinOrder_ = 0;  // a top-level object's place among them (scene index)
+  Engine* engine_ = nullptr;
+  ActiveFlagListener* activeListener_ = nullptr;
   std::string name_;
   std::string tag_;
   std::string path_;
-  Engine* engine_ = nullptr;
-  ActiveFlagListener* activeListener_ = nullptr;
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};

@@ -240,6 +240,7 @@ SceneObject& Engine::allocate(std::string name, SceneObject* parent, int scene) 
   o->localRotation_ = Quat(1.0f, 0.0f, 0.0f, 0.0f);
   o->localScale_ = Vec3(1.0f);
   o->cached_ = o->worldValid_ = o->inverseValid_ = o->rotationValid_ = false;
+  o->tag_.clear();
   o->path_ = parent ? parent->path_ + "/" + name : name;
   o->name_ = std::move(name);
   o->parent_ = parent;
@@ -315,8 +316,11 @@ void Engine::runCreation(Component& c) {
 
 void Engine::runCreationSteps(const std::vector<SceneObject*>& created) {
   pendingStart_.reserve(pendingStart_.size() + created.size());
-  for (SceneObject* o : created)
+  for (std::size_t k = 0; k < created.size(); ++k) {
+    prefetchAhead(created, k);
+    SceneObject* o = created[k];
     for (std::size_t i = 0; i < o->components_.size(); ++i) runCreation(*o->components_[i]);
+  }
 }
 
 void Engine::remove(SceneObject* object) {
@@ -348,76 +352,86 @@ SceneObject* Engine::findWithTag(std::string_view tag) const {
 SceneObject* Engine::find(std::string_view path) const { return index_.find(path); }
 
 void Engine::destroyObjects(const std::vector<SceneObject*>& subtreeRoots) {
-  // Every step is one pass over the doomed objects or over a list they are
-  // in, so ending a scene costs time in proportion to its objects.
   std::vector<SceneObject*> tops;
   tops.reserve(subtreeRoots.size());
+  bool allTop = true;
   for (std::size_t i = 0; i < subtreeRoots.size(); ++i) {
     prefetchAhead(subtreeRoots, i);
     SceneObject* r = subtreeRoots[i];
     if (r && r->alive_ && !r->doomed_) {
       r->doomed_ = true;
       tops.push_back(r);
+      allTop = allTop && !r->parent_;
     }
   }
   if (tops.empty()) return;
+  if (allTop) std::erase_if(roots_, [](SceneObject* r) { return r->doomed_; });
+  endTrees(tops, allTop, /*wholeScene=*/false);
+}
+
+void Engine::endTrees(const std::vector<SceneObject*>& tops, bool allTop, bool wholeScene) {
+  // Every step is one pass over the doomed objects or over a list they are
+  // in, so ending a scene costs time in proportion to its objects.
   // Mark first, then drop every list entry, then free: nothing points at a
   // freed component at any moment. Marking is done in the walk that
-  // collects the objects, so a big scene is read once for both.
+  // collects the objects, so a big scene is read once for both. When the
+  // whole scene ends, a component reads as ended through its object's mark
+  // and the walk need not reach the components at all.
   std::vector<SceneObject*> doomed;
+  if (wholeScene) doomed.reserve(index_.size());
   bool any = false;
   walkTree(tops, [&](SceneObject& o) {
     doomed.push_back(&o);
     o.doomed_ = true;
-    for (auto& c : o.components_) {
-      c->removed_ = true;
-      any = true;
-    }
+    if (!wholeScene)
+      for (auto& c : o.components_) {
+        c->removed_ = true;
+        any = true;
+      }
     return Walk::Into;
   });
   // Distinct top-level objects hold disjoint trees, so then `doomed` holds
   // no object twice, and its size tells whether every object is ending.
-  const bool allTop = std::all_of(tops.begin(), tops.end(), [](const SceneObject* r) { return !r->parent_; });
-  const bool everything = allTop && doomed.size() == index_.size();
-  if (any) {
+  const bool everything = wholeScene || (allTop && doomed.size() == index_.size());
+  if (everything) {
     // Nothing outlives this (a whole scene ending with no object kept):
     // every listed component is ending, and the lists empty without reading them.
-    if (everything) {
-      pendingStart_.clear();
-      ticking_.clear();
-    } else {
-      std::erase_if(pendingStart_, [](Component* c) { return c && c->removed_; });
-      std::erase_if(ticking_, [](Component* c) { return c->removed_; });
-    }
+    pendingStart_.clear();
+    ticking_.clear();
+    routines_.dropEnded();
+  } else if (any) {
+    std::erase_if(pendingStart_, [](Component* c) { return c && c->removed_; });
+    std::erase_if(ticking_, [](Component* c) { return c->removed_; });
     routines_.dropEnded();
   }
   // Out of the parents' child lists: one pass over each parent's list.
-  bool anyTop = false;
-  std::vector<SceneObject*> parents;
-  for (SceneObject* r : tops) {
-    if (SceneObject* p = r->parent_) {
-      if (p->alive_ && !p->doomed_) parents.push_back(p);
-    } else {
-      anyTop = true;
+  if (!allTop) {
+    std::vector<SceneObject*> parents;
+    bool anyTop = false;
+    for (SceneObject* r : tops) {
+      if (SceneObject* p = r->parent_) {
+        if (p->alive_ && !p->doomed_) parents.push_back(p);
+      } else {
+        anyTop = true;
+      }
     }
+    std::sort(parents.begin(), parents.end());
+    parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+    for (SceneObject* p : parents) std::erase_if(p->children_, [](SceneObject* c) { return c->doomed_; });
+    if (anyTop) std::erase_if(roots_, [](SceneObject* r) { return r->doomed_; });
   }
-  std::sort(parents.begin(), parents.end());
-  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-  for (SceneObject* p : parents) std::erase_if(p->children_, [](SceneObject* c) { return c->doomed_; });
-  if (anyTop) std::erase_if(roots_, [](SceneObject* r) { return r->doomed_; });
   // A whole scene ending empties the index in one pass.
   if (everything)
     index_.clear();
   else
     for (SceneObject* o : doomed) index_.remove(*o);
-  // Children before parents, so components see their parents while ending.
+  // Children before parents, so components see their parents while ending;
+  // an object goes back to the arena as soon as its components have ended.
+  // Given back last to first, the objects are handed out again in walk order.
+  ObjectArena& arena = ObjectArena::instance();
   for (std::size_t i = doomed.size(); i-- > 0;) {
     prefetchBehind(doomed, i);
     doomed[i]->components_.clear();
-  }
-  ObjectArena& arena = ObjectArena::instance();
-  for (std::size_t i = 0; i < doomed.size(); ++i) {
-    prefetchAhead(doomed, i);
     arena.give(doomed[i]);
   }
 }
@@ -450,14 +464,16 @@ void Engine::openScene(std::string_view name) {
 void Engine::openSceneNow(std::string_view name) {
   if (!content_) throw LoadError("no content folder is loaded");
   const int id = nextSceneId_++;
-  std::vector<SceneObject*> roots = SceneBuilder(*this, *content_, id).build(std::string(name));
-  replaceScene(std::string(name), std::move(roots), id);
+  SceneBuilder builder(*this, *content_, id);
+  std::vector<SceneObject*> roots = builder.build(std::string(name));
+  replaceScene(std::string(name), std::move(roots), builder.takeBuilt(), id);
 }
 
 void Engine::adoptScene(const std::string& name, const nlohmann::json& document, const std::string& file) {
   const int id = nextSceneId_++;
-  std::vector<SceneObject*> roots = SceneBuilder(*this, *content_, id).buildDocument(document, file);
-  replaceScene(name, std::move(roots), id);
+  SceneBuilder builder(*this, *content_, id);
+  std::vector<SceneObject*> roots = builder.buildDocument(document, file);
+  replaceScene(name, std::move(roots), builder.takeBuilt(), id);
 }
 
 void Engine::loadRecord(std::string_view scene, std::string_view event) {
@@ -468,20 +484,29 @@ std::shared_ptr<SceneLoad> Engine::loadSceneInBackground(std::string_view name) 
   return switcher_.startLoad(content_.get(), name);
 }
 
-void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, int sceneId) {
+void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, std::vector<SceneObject*> joined,
+                          int sceneId) {
+  // One pass over the top-level objects sorts out those kept across scenes;
+  // the others end with their trees.
   std::vector<SceneObject*> old;
-  for (SceneObject* r : roots_)
-    if (r->scene_ != kKeptScene) old.push_back(r);
-  for (SceneObject* r : old) r->pendingRemoval_ = true;
-  destroyObjects(old);
+  std::size_t kept = 0;
+  for (SceneObject* r : roots_) {
+    if (r->scene_ == kKeptScene) {
+      roots_[kept++] = r;
+    } else {
+      r->pendingRemoval_ = true;
+      old.push_back(r);
+    }
+  }
+  roots_.resize(kept);
+  endTrees(old, /*allTop=*/true, /*wholeScene=*/kept == 0);
   std::erase_if(removals_, [](SceneObject* o) { return !o->alive_; });
   sceneId_ = sceneId;
   sceneName_ = std::move(name);
   for (EngineObserver* o : observers_) o->onScene(sceneName_);
   roots_.insert(roots_.end(), newRoots.begin(), newRoots.end());
-  std::vector<SceneObject*> joined;
-  collectTree(newRoots, joined);
-  // Walk order is the order addTree gives, root by root.
+  // `joined` is in walk order, root by root, as the index and the creation
+  // steps take it.
   index_.addAll(joined);
   // Every creation step of the new scene runs before any scene-start step.
   runCreationSteps(joined);

@@ -248,7 +248,14 @@ class Engine : public ActiveFlagListener,
   void loadingPhase();
   void switchPhase();
   void destroyObjects(const std::vector<SceneObject*>& subtreeRoots);
-  void replaceScene(std::string name, std::vector<SceneObject*> newRoots, int sceneId);
+  // Ends the trees under `tops`: distinct live objects, none inside another's
+  // tree. With `allTop` they are top-level objects already out of the list
+  // of them; with `wholeScene` they are every top-level object there was.
+  void endTrees(const std::vector<SceneObject*>& tops, bool allTop, bool wholeScene);
+  // Ends the running scene (but for objects kept across scenes) and lets
+  // `newRoots` take over; `joined` lists every object of their trees in walk order.
+  void replaceScene(std::string name, std::vector<SceneObject*> newRoots, std::vector<SceneObject*> joined,
+                    int sceneId);
   void reportFailure(Component& component, std::string_view operation, const std::exception_ptr& error);
 
   Log log_;

@@ -47,8 +47,8 @@ class ObjectArena {
     o->engine_ = nullptr;
     o->activeListener_ = nullptr;
     o->name_.clear();
-    o->tag_.clear();
-    o->path_.clear();
+    // The tag and path (on the next cache line) are set afresh when the
+    // entry is taken again.
     free_.push_back(o);
   }
 

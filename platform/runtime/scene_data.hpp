@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/core/classdb.hpp"
@@ -35,6 +36,10 @@ class SceneBuilder {
   // field values, each in file order; empty when the document would load.
   // What it builds is discarded: nothing joins the scene, no step runs.
   std::vector<LoadProblem> checkDocument(const nlohmann::json& doc, const std::string& fileName);
+  // Every object the last build made, parents before their children and
+  // siblings in file order (the order of a walk over the roots it returned).
+  // Taken once: the list is empty after.
+  std::vector<SceneObject*> takeBuilt() { return std::move(staged_); }
 
  private:
   // A field value read once every object is there (its place is named

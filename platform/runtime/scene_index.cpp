@@ -85,15 +85,15 @@ void SceneIndex::add(SceneObject& object) {
 }
 
 void SceneIndex::addAll(std::span<SceneObject* const> objects) {
-  // A big scene's table is larger than the caches, and every add misses in
-  // it: the slot of the object kPrefetchDistance places on is asked for
-  // early, so that those misses overlap with the work on this one.
+  // A big scene's objects and table are larger than the caches: the object
+  // kPrefetchDistance places on is asked for early, and the table slot of
+  // the one half as far (whose name has arrived by then), so that the
+  // misses overlap with the work on this one.
   reserve(objects.size());
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    if (i + kPrefetchDistance < objects.size()) {
-      const SceneObject& next = *objects[i + kPrefetchDistance];
-      children_.prefetch(hashOfNamed(next.parent(), next.name()));
-    }
+    prefetchAhead(objects, i);
+    if (const std::size_t mid = i + kPrefetchDistance / 2; mid < objects.size())
+      children_.prefetch(hashOfNamed(objects[mid]->parent(), objects[mid]->name()));
     add(*objects[i]);
   }
 }
