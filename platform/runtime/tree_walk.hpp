@@ -13,29 +13,16 @@ namespace platform {
 
 enum class Walk { Into, Over, Stop };
 
-// For passes over a list of objects larger than the caches. A miss costs
-// more than the work on an object, so what a pass reads is asked for ahead,
-// in stages, each once the one before it has arrived: the object
-// kPrefetchDistance places on, the component list of the one half as far,
-// and the first component of the one a quarter as far.
+// For passes over a list of objects larger than the caches: asks for the
+// object a few places on (ahead, or behind for a pass in reverse), so that
+// its cache miss overlaps with the work on the ones before it.
 inline constexpr std::size_t kPrefetchDistance = 16;
-
-inline void prefetchStages(std::span<SceneObject* const> list, std::size_t far, std::size_t mid, std::size_t near) {
-  if (far < list.size() && list[far]) __builtin_prefetch(list[far], 1);
-  if (mid < list.size() && list[mid]) __builtin_prefetch(list[mid]->components().data());
-  if (near < list.size() && list[near] && !list[near]->components().empty())
-    __builtin_prefetch(list[near]->components().front().get(), 1);
-}
-// For a pass from first to last, at place `i`.
 inline void prefetchAhead(std::span<SceneObject* const> list, std::size_t i) {
-  constexpr std::size_t d = kPrefetchDistance;
-  prefetchStages(list, i + d, i + d / 2, i + d / 4);
+  if (i + kPrefetchDistance < list.size() && list[i + kPrefetchDistance])
+    __builtin_prefetch(list[i + kPrefetchDistance], 1);
 }
-// For a pass from last to first, at place `i` (places before 0 are skipped).
 inline void prefetchBehind(std::span<SceneObject* const> list, std::size_t i) {
-  constexpr std::size_t d = kPrefetchDistance;
-  const auto back = [&](std::size_t k) { return i >= k ? i - k : list.size(); };
-  prefetchStages(list, back(d), back(d / 2), back(d / 4));
+  if (i >= kPrefetchDistance && list[i - kPrefetchDistance]) __builtin_prefetch(list[i - kPrefetchDistance], 1);
 }
 
 // Visits every object of the trees under `roots`; returns false when the
