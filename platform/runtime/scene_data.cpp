@@ -235,6 +235,7 @@ std::vector<SceneObject*> SceneBuilder::buildTree(const View& doc, const std::st
     // A scene's objects are about as many as the descriptions at its top.
     byParent_.reserve(objects->size());
     staged_.reserve(objects->size());
+    roots.reserve(objects->size());
     // Each object's slot in the sibling table is asked for while the one
     // before it is built: in a big scene the table is out of the caches.
     forEachWithNext(*objects, [&](const View& node, const View* next) {
