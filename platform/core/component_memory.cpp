@@ -5,18 +5,10 @@
 #include <new>
 #include <vector>
 
+#include "platform/core/checked_heap.hpp"
 #include "platform/core/huge_blocks.hpp"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ARBOOK_COMPONENT_POOL 0
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ARBOOK_COMPONENT_POOL 0
-#endif
-#endif
-#ifndef ARBOOK_COMPONENT_POOL
-#define ARBOOK_COMPONENT_POOL 1
-#endif
+#define ARBOOK_COMPONENT_POOL (!ARBOOK_CHECKED_HEAP)
 
 namespace platform::component_memory {
 

@@ -9,16 +9,7 @@
 #include <sys/mman.h>
 #endif
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ARBOOK_CHECKED_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ARBOOK_CHECKED_HEAP 1
-#endif
-#endif
-#ifndef ARBOOK_CHECKED_HEAP
-#define ARBOOK_CHECKED_HEAP 0
-#endif
+#include "platform/core/checked_heap.hpp"
 
 namespace platform::huge_blocks {
 

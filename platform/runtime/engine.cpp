@@ -489,6 +489,7 @@ void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, 
   // One pass over the top-level objects sorts out those kept across scenes;
   // the others end with their trees.
   std::vector<SceneObject*> old;
+  old.reserve(roots_.size());
   std::size_t kept = 0;
   for (SceneObject* r : roots_) {
     if (r->scene_ == kKeptScene) {
