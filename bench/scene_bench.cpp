@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -80,8 +81,13 @@ void loadAndTearDown(benchmark::State& state, bool cold) {
   arbook::registerAllClasses();
   const int n = static_cast<int>(state.range(0));
   const std::string name = "Generated" + std::to_string(n);
-  folder().add("Empty", {{"objects", Json::array()}});
-  const auto content = folder().add(name, generatedScene(n));
+  // Written once per size: the benchmark runs this function several times.
+  static std::map<int, std::shared_ptr<const platform::Content>> written;
+  std::shared_ptr<const platform::Content>& content = written[n];
+  if (!content) {
+    folder().add("Empty", {{"objects", Json::array()}});
+    content = folder().add(name, generatedScene(n));
+  }
   platform::Engine engine;
   engine.log().setConsole(false);
   engine.setContent(content);
