@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -95,6 +96,71 @@ TEST(FlatJson, AKeyWrittenTwiceIsRefusedInObjectsOfAnySize) {
   EXPECT_NO_THROW(FlatJson::parse(R"({"o": )" + manyKeys(40, R"(, "k40": 0)") + "}", "t.json"));
 }
 
+// A list streamed while it is read: every element is handed over once, in
+// order and whole, however many batches it takes; the rest of the document
+// stays as it was, with the list left empty. Only an array under the key at
+// the top is streamed.
+TEST(FlatJson, AStreamedListIsHandedOverWholeInOrderAndLeftEmpty) {
+  std::string big = R"({"before": {"objects": [1]}, "objects": [)";
+  for (int i = 0; i < 1500; ++i)
+    big += fmt::format(R"({}{{"name": "O{}", "position": [{}, 0, 1], "children": [{{"name": "C", "tag": "t{}"}}]}})",
+                       i ? ", " : "", i, i, i);
+  big += R"(, 7, "text", [[]]], "after": ["x", {"y": 2}]})";
+  const std::vector<std::string> documents{
+      big,
+      R"({"objects": []})",
+      R"({"objects": {"a": [1]}, "other": [{"objects": [2]}]})",
+      R"([{"objects": [1, 2]}])",
+  };
+  for (const std::string& text : documents) {
+    SCOPED_TRACE(text.substr(0, 60));
+    Json handed = Json::array();
+    std::size_t batches = 0;
+    const FlatJson::Stream stream{"objects", [&](std::span<const FlatJson::Value> elements) {
+                                    ++batches;
+                                    for (const FlatJson::Value& e : elements) handed.push_back(e.toJson());
+                                  }};
+    const FlatJson doc = FlatJson::parse(text, "t.json", &stream);
+    Json want = Json::parse(text);
+    Json wantHanded = Json::array();
+    if (want.is_object() && want["objects"].is_array()) {
+      wantHanded = want["objects"];
+      want["objects"] = Json::array();
+    }
+    EXPECT_EQ(handed, wantHanded);
+    EXPECT_EQ(doc.root().toJson(), want);
+    if (&text == &documents.front()) {
+      EXPECT_GT(batches, 3u);
+      EXPECT_LT(doc.nodeCount(), 100u);  // the list's nodes are gone
+    }
+  }
+}
+
+// A problem anywhere in the text is what is reported, also after elements
+// of the list were handed over; the place in a message counts the elements
+// handed over before it.
+TEST(FlatJson, AStreamedListStillReportsEveryProblemOfTheText) {
+  std::string many;
+  for (int i = 0; i < 600; ++i) many += fmt::format(R"({{"name": "O{}", "scale": [1, 1, 1]}}, )", i);
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {R"({"objects": [)" + many + R"({"a": 1, "a": 2}]})", "t.json: objects/600: the key 'a' is written twice in one object"},
+      {R"({"objects": [)" + many + "{}], ", "t.json: invalid JSON at line 1, column "},
+      {R"({"objects": [)" + many + R"({}], "objects": []})", "t.json: at the top: the key 'objects' is written twice in one object"},
+  };
+  for (const auto& [text, message] : cases) {
+    SCOPED_TRACE(message);
+    std::size_t handed = 0;
+    const FlatJson::Stream stream{"objects", [&](std::span<const FlatJson::Value> e) { handed += e.size(); }};
+    try {
+      FlatJson::parse(text, "t.json", &stream);
+      ADD_FAILURE() << "parsed";
+    } catch (const LoadError& e) {
+      EXPECT_EQ(std::string(e.what()).substr(0, message.size()), message);
+    }
+    EXPECT_GT(handed, 0u);
+  }
+}
+
 // ---- the scene builder on both kinds of document
 
 class BothDocuments : public enginetest::EngineTest {
@@ -130,7 +196,19 @@ class BothDocuments : public enginetest::EngineTest {
   }
 };
 
+// `n` top-level objects, each with a child, then `tail` inside the list.
+std::string manyObjects(int n, const std::string& tail = "") {
+  std::string s = R"({"objects": [)";
+  for (int i = 0; i < n; ++i)
+    s += fmt::format(R"({}{{"name": "O{}", "position": [{}, 0, 0], "children": [{{"name": "C"}}]}})", i ? ", " : "", i, i);
+  return s + tail + "]}";
+}
+
 TEST_F(BothDocuments, GiveTheSameObjectsAndTheSameMessages) {
+  // A file's top-level objects are built while it is read, in batches: big
+  // scenes, a problem in a late batch, and a problem in an early batch
+  // followed by a syntax error (which is the one reported).
+  const std::string broken = manyObjects(800) + ", ";
   const std::vector<std::string> scenes{
       R"({"objects": [{"name": "A", "active": false, "tag": "t", "position": [1, -2, 3.5], "scale": [2, 2, 2],
            "children": [{"name": "B", "rotation": [0, 90, 0], "components": [{"class": "HitBox",
@@ -148,6 +226,10 @@ TEST_F(BothDocuments, GiveTheSameObjectsAndTheSameMessages) {
       R"({"objects": [{"name": "A"}], "objects2": 1})",
       R"({"objects": "A"})",
       R"([1])",
+      manyObjects(800),
+      manyObjects(800, R"(, {"name": "O3"})"),
+      R"({"objects": [{"name": "A", "zeta": 1}, )" + broken.substr(13),
+      R"({"objects": [{"name": "A", "zeta": 1}, )" + manyObjects(800).substr(13),
   };
   for (const std::string& text : scenes) {
     SCOPED_TRACE(text);

@@ -53,9 +53,12 @@ std::string lineAndColumn(std::string_view text, std::size_t offset) {
 // than the limit, a number beyond the range of a double.
 class FlatJsonReader {
  public:
-  FlatJsonReader(FlatJson& doc, std::string_view text) : doc_(doc), text_(text) {
+  FlatJsonReader(FlatJson& doc, std::string_view text, const FlatJson::Stream* stream)
+      : doc_(doc), text_(text), stream_(stream) {
     doc_.strings_.reserve(text.size());
-    doc_.nodes_.reserve(text.size() / 7 + 1);  // about one node in 7 bytes of a scene file
+    // About one node in 7 bytes of a scene file; a streamed list holds only
+    // a few of its elements at a time.
+    doc_.nodes_.reserve(stream ? std::min<std::size_t>(text.size() / 7 + 1, 2 * kBatchNodes) : text.size() / 7 + 1);
   }
 
   bool null() {
@@ -101,7 +104,14 @@ class FlatJsonReader {
     members_.erase(from, members_.end());
     return close();
   }
-  bool end_array() { return close(); }
+  bool end_array() {
+    if (stack_.back().node == streamed_) {
+      hand();
+      stack_.back().count = 0;  // its elements are gone
+      streamed_ = kNone;
+    }
+    return close();
+  }
   bool key(Json::string_t& k) {
     Level& level = stack_.back();
     if (hasKey(level, k)) {
@@ -175,7 +185,27 @@ class FlatJsonReader {
     return p.empty() ? std::string("at the top") : textExcerpt(p);
   }
 
+  static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+  // A streamed list is handed over once this many of its nodes are held.
+  static constexpr std::size_t kBatchNodes = 2048;
+
+  // Hands the elements of the streamed list read so far to the stream and
+  // drops them: the document shrinks back to where the list began.
+  void hand() {
+    if (batch_.empty()) return;
+    stream_->take(batch_);
+    batch_.clear();
+    doc_.nodes_.resize(marks_.nodes);
+    doc_.order_.resize(marks_.order);
+    doc_.strings_.resize(marks_.strings);
+  }
+
   FlatJson::Node& put(FlatJson::Type type) {
+    if (streamed_ != kNone && stack_.back().node == streamed_) {
+      // A new element of the streamed list: the ones before it are whole.
+      if (doc_.nodes_.size() - marks_.nodes >= kBatchNodes) hand();
+      batch_.push_back(FlatJson::Value(&doc_, static_cast<std::uint32_t>(doc_.nodes_.size())));
+    }
     const auto index = static_cast<std::uint32_t>(doc_.nodes_.size());
     FlatJson::Node& n = doc_.nodes_.emplace_back();
     n.type = type;
@@ -199,7 +229,15 @@ class FlatJsonReader {
       return false;
     }
     put(type);
-    stack_.push_back({static_cast<std::uint32_t>(doc_.nodes_.size() - 1), 0, members_.size(), {}, nullptr});
+    const auto index = static_cast<std::uint32_t>(doc_.nodes_.size() - 1);
+    // The list to stream: an array under the stream's key at the top.
+    if (stream_ && !streamSeen_ && type == FlatJson::Type::Array && stack_.size() == 1 &&
+        doc_.nodes_[stack_[0].node].type == FlatJson::Type::Object && doc_.view(stack_[0].key) == stream_->key) {
+      streamSeen_ = true;
+      streamed_ = index;
+      marks_ = {doc_.nodes_.size(), doc_.order_.size(), doc_.strings_.size()};
+    }
+    stack_.push_back({index, 0, members_.size(), {}, nullptr});
     return true;
   }
   bool close() {
@@ -212,15 +250,22 @@ class FlatJsonReader {
 
   FlatJson& doc_;
   std::string_view text_;
+  const FlatJson::Stream* stream_;
+  bool streamSeen_ = false;
+  std::uint32_t streamed_ = kNone;   // the list being streamed
+  struct {
+    std::size_t nodes = 0, order = 0, strings = 0;
+  } marks_;                          // the document's sizes where it began
+  std::vector<FlatJson::Value> batch_;  // its elements held, in order
   std::vector<Level> stack_;
   std::vector<std::uint32_t> members_;  // members of the objects being read
   std::string error_;
 };
 
-FlatJson FlatJson::parse(std::string_view text, const std::string& fileName) {
+FlatJson FlatJson::parse(std::string_view text, const std::string& fileName, const Stream* stream) {
   try {
     FlatJson doc;
-    FlatJsonReader reader(doc, text);
+    FlatJsonReader reader(doc, text, stream);
     if (!Json::sax_parse(text, &reader)) {
       if (reader.error().empty()) throw LoadError(fmt::format("{}: invalid JSON", fileName));
       throw LoadError(fmt::format("{}: {}", fileName, reader.error()));
@@ -357,8 +402,8 @@ nlohmann::json readJsonFile(const std::filesystem::path& file) {
   return parseJsonText(jsonFileText(file), file.string());
 }
 
-FlatJson readFlatJsonFile(const std::filesystem::path& file) {
-  return FlatJson::parse(jsonFileText(file), file.string());
+FlatJson readFlatJsonFile(const std::filesystem::path& file, const FlatJson::Stream* stream) {
+  return FlatJson::parse(jsonFileText(file), file.string(), stream);
 }
 
 std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& folder, std::string_view relative) {

@@ -82,8 +82,9 @@ inline constexpr std::size_t kMaxExcerpt = 60;                    // characters 
 nlohmann::json readJsonFile(const std::filesystem::path& file);
 // The same for text already read; `fileName` names it in messages.
 nlohmann::json parseJsonText(std::string_view text, const std::string& fileName);
-// The same file read into a FlatJson, with the same checks and messages.
-FlatJson readFlatJsonFile(const std::filesystem::path& file);
+// The same file read into a FlatJson, with the same checks and messages,
+// the list `stream` names handed over while it is read (FlatJson::Stream).
+FlatJson readFlatJsonFile(const std::filesystem::path& file, const FlatJson::Stream* stream = nullptr);
 
 // A short, printable quote of `value` for an error message: at most
 // kMaxExcerpt characters, cut with "...", invalid bytes replaced.

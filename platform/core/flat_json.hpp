@@ -8,7 +8,9 @@
 // nlohmann::json only where code asks for one (toJson).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,8 +46,22 @@ class FlatJson {
   std::string_view view(Span s) const { return std::string_view(strings_.data() + s.at, s.size); }
 
  public:
+  class Value;
+  // A list read piece by piece: the elements of the array under the key
+  // `key` of the top-level object are handed to `take`, a few at a time and
+  // in order, as soon as they have been read, and dropped from the document
+  // once it returns. A scene of many objects is then built from nodes that
+  // are still in the cache, and the whole list is never held. The array
+  // itself stays in the document, empty.
+  struct Stream {
+    std::string_view key;
+    std::function<void(std::span<const Value>)> take;
+  };
+
   // Parses `text`; a problem throws LoadError naming `fileName` and the place.
-  static FlatJson parse(std::string_view text, const std::string& fileName);
+  // A problem anywhere in the text is reported even when `stream` has been
+  // handed elements before it.
+  static FlatJson parse(std::string_view text, const std::string& fileName, const Stream* stream = nullptr);
 
   // A node of the document; cheap to copy, valid while the document lives.
   class Value {
@@ -91,6 +107,7 @@ class FlatJson {
 
    private:
     friend class FlatJson;
+    friend class FlatJsonReader;
     Value(const FlatJson* doc, std::uint32_t index) : doc_(doc), index_(index) {}
     const Node& node() const { return doc_->nodes_[index_]; }
     const FlatJson* doc_;

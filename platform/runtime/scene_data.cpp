@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <limits>
 #include <new>
 #include <optional>
 #include <set>
+#include <span>
 
 #include "platform/core/component.hpp"
 
@@ -187,15 +189,6 @@ std::vector<SceneObject*> SceneBuilder::build(const std::string& name) {
   return buildFile(file);
 }
 
-std::vector<SceneObject*> SceneBuilder::buildFile(const std::filesystem::path& file) {
-  const FlatJson doc = readFlatJsonFile(file);
-  return buildTree(doc.root(), file.string());
-}
-
-std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc, const std::string& fileName) {
-  return buildTree(JsonView(doc), fileName);
-}
-
 SceneObject* SceneBuilder::stagedChild(const SceneObject* parent, std::string_view name) const {
   const std::uint32_t i = byParent_.find(hashOfNamed(parent, name), [&](std::uint32_t place) {
     return staged_[place]->parent() == parent && staged_[place]->name() == name;
@@ -220,45 +213,19 @@ void SceneBuilder::prefetchChild(const SceneObject* parent, const View* node) co
     byParent_.prefetch(hashOfNamed(parent, name->text()));
 }
 
-template <class View>
-std::vector<SceneObject*> SceneBuilder::buildTree(const View& doc, const std::string& fileName) {
+void SceneBuilder::begin(const std::string& fileName) {
   fileName_ = fileName;
   byParent_.clear();
   staged_.clear();
   firing_.clear();
   pending_.clear();
   values_.clear();
-  std::vector<SceneObject*> roots;
+}
+
+template <class Body>
+std::vector<SceneObject*> SceneBuilder::guarded(std::vector<SceneObject*>& roots, Body&& body) {
   try {
-    const std::optional<View> objects = doc.isObject() ? member(doc, "objects") : std::nullopt;
-    if (!objects || !objects->isArray()) fail("", "expected an object with a list 'objects'");
-    // A scene's objects are about as many as the descriptions at its top.
-    byParent_.reserve(objects->size());
-    staged_.reserve(objects->size());
-    roots.reserve(objects->size());
-    // Each object's slot in the sibling table is asked for while the one
-    // before it is built: in a big scene the table is out of the caches.
-    forEachWithNext(*objects, [&](const View& node, const View* next) {
-      prefetchChild(nullptr, next);
-      attempt([&] { buildObject(node, nullptr, roots); });
-    });
-    Resolver resolver(*this);
-    for (const PendingField& p : pending_) {
-      attempt([&] {
-        try {
-          p.field->assign(*p.component, *p.value, resolver);
-        } catch (const DataError& e) {
-          fail(fieldPlace(*p.component, *p.field), e.what());
-        } catch (const LoadError&) {
-          throw;
-        } catch (const std::bad_alloc&) {
-          throw;
-        } catch (const std::exception& e) {
-          fail(fieldPlace(*p.component, *p.field), textExcerpt(e.what()));
-        }
-      });
-    }
-    refuseCycles();
+    body();
   } catch (const LoadError&) {
     staging_.discardStaged(roots);
     pending_.clear();
@@ -279,7 +246,92 @@ std::vector<SceneObject*> SceneBuilder::buildTree(const View& doc, const std::st
   }
   pending_.clear();
   values_.clear();
-  return roots;
+  return std::move(roots);
+}
+
+template <class View>
+void SceneBuilder::buildTops(std::span<const View> tops, std::vector<SceneObject*>& roots) {
+  // Each object's slot in the sibling table is asked for while the one
+  // before it is built: in a big scene the table is out of the caches.
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    prefetchChild(nullptr, i + 1 < tops.size() ? &tops[i + 1] : nullptr);
+    attempt([&] { buildObject(tops[i], nullptr, roots); });
+  }
+}
+
+void SceneBuilder::finish() {
+  Resolver resolver(*this);
+  for (const PendingField& p : pending_) {
+    attempt([&] {
+      try {
+        p.field->assign(*p.component, *p.value, resolver);
+      } catch (const DataError& e) {
+        fail(fieldPlace(*p.component, *p.field), e.what());
+      } catch (const LoadError&) {
+        throw;
+      } catch (const std::bad_alloc&) {
+        throw;
+      } catch (const std::exception& e) {
+        fail(fieldPlace(*p.component, *p.field), textExcerpt(e.what()));
+      }
+    });
+  }
+  refuseCycles();
+}
+
+template <class View>
+bool SceneBuilder::hasObjectList(const View& doc) {
+  const std::optional<View> objects = doc.isObject() ? member(doc, "objects") : std::nullopt;
+  return objects && objects->isArray();
+}
+
+std::vector<SceneObject*> SceneBuilder::buildDocument(const nlohmann::json& doc, const std::string& fileName) {
+  begin(fileName);
+  std::vector<SceneObject*> roots;
+  return guarded(roots, [&] {
+    const JsonView root(doc);
+    if (!hasObjectList(root)) fail("", "expected an object with a list 'objects'");
+    const nlohmann::json& objects = doc["objects"];
+    // A scene's objects are about as many as the descriptions at its top.
+    byParent_.reserve(objects.size());
+    staged_.reserve(objects.size());
+    roots.reserve(objects.size());
+    std::vector<JsonView> tops;
+    tops.reserve(objects.size());
+    for (const nlohmann::json& o : objects) tops.emplace_back(o);
+    buildTops(std::span<const JsonView>(tops), roots);
+    finish();
+  });
+}
+
+std::vector<SceneObject*> SceneBuilder::buildFile(const std::filesystem::path& file) {
+  begin(file.string());
+  std::vector<SceneObject*> roots;
+  // The top-level objects are built while the file is read, a few at a
+  // time. The first problem found stops the building, but the rest of the
+  // file is still read: a syntax error anywhere is the one reported.
+  std::exception_ptr failed;
+  const FlatJson::Stream stream{"objects", [&](std::span<const FlatJson::Value> tops) {
+                                  if (failed) return;
+                                  try {
+                                    buildTops(tops, roots);
+                                  } catch (...) {
+                                    failed = std::current_exception();
+                                  }
+                                }};
+  std::optional<FlatJson> doc;
+  try {
+    doc.emplace(readFlatJsonFile(file, &stream));
+  } catch (...) {
+    staging_.discardStaged(roots);
+    pending_.clear();
+    throw;
+  }
+  return guarded(roots, [&] {
+    if (failed) std::rethrow_exception(failed);
+    if (!hasObjectList(doc->root())) fail("", "expected an object with a list 'objects'");
+    finish();
+  });
 }
 
 std::vector<LoadProblem> SceneBuilder::checkDocument(const nlohmann::json& doc, const std::string& fileName) {

@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,8 +52,18 @@ class SceneBuilder {
   };
   class Resolver;
 
+  // The steps of a build: `begin` forgets the last one, `buildTops` builds
+  // top-level object descriptions (however many at a time), `finish`
+  // assigns the field values and checks the bindings, and `guarded` runs
+  // steps so that a problem discards whatever they built.
+  void begin(const std::string& fileName);
   template <class View>
-  std::vector<SceneObject*> buildTree(const View& doc, const std::string& fileName);
+  void buildTops(std::span<const View> tops, std::vector<SceneObject*>& roots);
+  void finish();
+  template <class Body>
+  std::vector<SceneObject*> guarded(std::vector<SceneObject*>& roots, Body&& body);
+  template <class View>
+  static bool hasObjectList(const View& doc);
   template <class View>
   void buildObject(const View& node, SceneObject* parent, std::vector<SceneObject*>& roots);
   // A field value as nlohmann::json, kept until the fields are assigned.
