@@ -147,9 +147,24 @@ TEST_F(SceneIndexTest, ALoadedSceneIsIndexedAndAReplacedOneForgotten) {
       {"name": "PageDog", "components": [{"class": "PageAnchor", "fields": {"page": "dog"}}]}]},
     {"name": "Cat"}]})";
   openScenes({{"One", scene}, {"Two", R"({"objects": [{"name": "Other"}]})"}});
+  const std::vector<std::string> pageNames{"cat", "dog"};
+  expectAgreesWithAWalk(pageNames);
+  // A loaded scene's index takes later changes like any other: a second
+  // "Cat" at the top, the first one gone, a child added to a loaded page.
+  SceneObject* firstCat = engine.find("Cat");
+  ASSERT_NE(firstCat, nullptr);
+  SceneObject& secondCat = engine.createObject("Cat");
+  engine.createObject("Cat", engine.find("Book/PageDog"));
+  expectAgreesWithAWalk(pageNames);
+  engine.remove(firstCat);
+  engine.step();
+  EXPECT_EQ(engine.find("Cat"), &secondCat);
+  expectAgreesWithAWalk(pageNames);
+  engine.remove(&secondCat);
+  engine.step();
+
   SceneObject& kept = engine.createObject("Kept");
   engine.keepAcrossScenes(kept);
-  const std::vector<std::string> pageNames{"cat", "dog"};
   expectAgreesWithAWalk(pageNames);
   EXPECT_EQ(engine.index().countNamed("Cat"), 2u);
   ASSERT_NE(platform::findPageAnchor(engine, "dog"), nullptr);

@@ -465,15 +465,17 @@ void Engine::openSceneNow(std::string_view name) {
   if (!content_) throw LoadError("no content folder is loaded");
   const int id = nextSceneId_++;
   SceneBuilder builder(*this, *content_, id);
+  builder.reuseTable(std::move(spareTable_));
   std::vector<SceneObject*> roots = builder.build(std::string(name));
-  replaceScene(std::string(name), std::move(roots), builder.takeBuilt(), id);
+  replaceScene(std::string(name), std::move(roots), builder.takeBuilt(), builder.takeTable(), id);
 }
 
 void Engine::adoptScene(const std::string& name, const nlohmann::json& document, const std::string& file) {
   const int id = nextSceneId_++;
   SceneBuilder builder(*this, *content_, id);
+  builder.reuseTable(std::move(spareTable_));
   std::vector<SceneObject*> roots = builder.buildDocument(document, file);
-  replaceScene(name, std::move(roots), builder.takeBuilt(), id);
+  replaceScene(name, std::move(roots), builder.takeBuilt(), builder.takeTable(), id);
 }
 
 void Engine::loadRecord(std::string_view scene, std::string_view event) {
@@ -485,7 +487,7 @@ std::shared_ptr<SceneLoad> Engine::loadSceneInBackground(std::string_view name) 
 }
 
 void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, std::vector<SceneObject*> joined,
-                          int sceneId) {
+                          HashSlots byParentAndName, int sceneId) {
   // One pass over the top-level objects sorts out those kept across scenes;
   // the others end with their trees.
   std::vector<SceneObject*> old;
@@ -508,7 +510,8 @@ void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, 
   roots_.insert(roots_.end(), newRoots.begin(), newRoots.end());
   // `joined` is in walk order, root by root, as the index and the creation
   // steps take it.
-  index_.addAll(joined);
+  index_.adoptAll(joined, byParentAndName);
+  spareTable_ = std::move(byParentAndName);
   // Every creation step of the new scene runs before any scene-start step.
   runCreationSteps(joined);
 }

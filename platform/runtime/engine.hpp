@@ -254,8 +254,10 @@ class Engine : public ActiveFlagListener,
   void endTrees(const std::vector<SceneObject*>& tops, bool allTop, bool wholeScene);
   // Ends the running scene (but for objects kept across scenes) and lets
   // `newRoots` take over; `joined` lists every object of their trees in walk order.
+  // `byParentAndName` is the builder's table of them (SceneBuilder::takeTable);
+  // the table left in it is kept for the next load (spareTable_).
   void replaceScene(std::string name, std::vector<SceneObject*> newRoots, std::vector<SceneObject*> joined,
-                    int sceneId);
+                    HashSlots byParentAndName, int sceneId);
   void reportFailure(Component& component, std::string_view operation, const std::exception_ptr& error);
 
   Log log_;
@@ -288,6 +290,7 @@ class Engine : public ActiveFlagListener,
 
   std::vector<SceneObject*> roots_;
   SceneIndex index_;
+  HashSlots spareTable_;  // the table of the scene before, emptied, for the next load
   std::vector<Component*> pendingStart_;
   std::vector<Component*> ticking_;
   std::vector<SceneObject*> removals_;

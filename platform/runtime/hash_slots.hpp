@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -21,6 +22,19 @@ namespace platform {
 class HashSlots {
  public:
   static constexpr std::uint32_t kNone = ~std::uint32_t{0};
+
+  HashSlots() = default;
+  HashSlots(const HashSlots&) = default;
+  HashSlots& operator=(const HashSlots&) = default;
+  // A table moved from is empty.
+  HashSlots(HashSlots&& o) noexcept
+      : slots_(std::exchange(o.slots_, {})), shift_(std::exchange(o.shift_, 32)), size_(std::exchange(o.size_, 0)) {}
+  HashSlots& operator=(HashSlots&& o) noexcept {
+    slots_ = std::exchange(o.slots_, {});
+    shift_ = std::exchange(o.shift_, 32);
+    size_ = std::exchange(o.size_, 0);
+    return *this;
+  }
 
   std::size_t size() const { return size_; }
 
@@ -106,7 +120,7 @@ class HashSlots {
   std::size_t homeOf(std::uint32_t bits) const { return bits >> shift_; }
 
   void rehash(std::size_t capacity) {
-    std::vector<Slot> old(capacity);
+    decltype(slots_) old(capacity);
     old.swap(slots_);
     shift_ = 32 - static_cast<unsigned>(std::countr_zero(capacity));
     const std::size_t mask = capacity - 1;

@@ -41,6 +41,17 @@ class SceneBuilder {
   // siblings in file order (the order of a walk over the roots it returned).
   // Taken once: the list is empty after.
   std::vector<SceneObject*> takeBuilt() { return std::move(staged_); }
+  // The table that found those objects by parent and name while they were
+  // built: hashOfNamed(parent, name) leads to each one's place in that list,
+  // and no two are alike. The index of a scene that starts empty takes it
+  // over (SceneIndex::adoptAll). Taken once: the builder has a new one after.
+  HashSlots takeTable() { return std::move(byParent_); }
+  // A table to build with, emptied, so that a load of the size of the last
+  // one grows none (the one the index gave back).
+  void reuseTable(HashSlots table) {
+    byParent_ = std::move(table);
+    byParent_.clear();
+  }
 
  private:
   // A field value read once every object is there (its place is named

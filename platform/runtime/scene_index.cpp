@@ -98,6 +98,28 @@ void SceneIndex::addAll(std::span<SceneObject* const> objects) {
   }
 }
 
+void SceneIndex::adoptAll(std::span<SceneObject* const> objects, HashSlots& byParentAndName) {
+  if (objects_ != 0 || !entries_.empty() || byParentAndName.size() != objects.size()) {
+    addAll(objects);
+    return;
+  }
+  // Each object is the first of its name among its siblings: entry i is
+  // objects[i], which is where the table leads.
+  std::swap(children_, byParentAndName);
+  byParentAndName.clear();
+  freeEntries_.clear();
+  entries_.reserve(objects.size());
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    prefetchAhead(objects, i);
+    SceneObject& object = *objects[i];
+    entries_.push_back({&object, {}});
+    if (!object.parent()) object.joinOrder_ = nextRoot_++;
+    if (namesCounted_) ++names_[object.name()];
+    ++objects_;
+    addAnchors(object);
+  }
+}
+
 void SceneIndex::reserve(std::size_t more) {
   children_.reserve(children_.size() + more);
   entries_.reserve(entries_.size() + more);

@@ -33,6 +33,13 @@ class SceneIndex {
   void add(SceneObject& object);
   // Objects joined, in the order add() would take them (a scene's load).
   void addAll(std::span<SceneObject* const> objects);
+  // The same, where `byParentAndName` already finds each of the objects by
+  // its parent and name (places in `objects`, no two objects alike; see
+  // SceneBuilder::takeTable). An empty index takes the table over as its
+  // own and only lists the objects, so that a big scene's load does not
+  // hash every object a second time, and gives back its old table, emptied,
+  // for the next load to reuse; otherwise it adds the objects one by one.
+  void adoptAll(std::span<SceneObject* const> objects, HashSlots& byParentAndName);
   // Components were added to a live object: page anchors among them join.
   void addComponents(SceneObject& object);
   // The object ends (its children are removed on their own).
