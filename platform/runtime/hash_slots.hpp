@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/prefetch.hpp"
+
 namespace platform {
 
 class HashSlots {
@@ -103,7 +105,7 @@ class HashSlots {
   // Asks for the cache line where `hash` starts its probe (bulk inserts call
   // it a few keys ahead, so that their misses overlap).
   void prefetch(std::uint64_t hash) const {
-    if (!slots_.empty()) __builtin_prefetch(&slots_[homeOf(spread(hash))], 1);
+    if (!slots_.empty()) platform::prefetch(&slots_[homeOf(spread(hash))]);
   }
 
  private:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/object.hpp"
+#include "platform/core/prefetch.hpp"
 
 namespace platform {
 
@@ -19,10 +20,10 @@ enum class Walk { Into, Over, Stop };
 inline constexpr std::size_t kPrefetchDistance = 16;
 inline void prefetchAhead(std::span<SceneObject* const> list, std::size_t i) {
   if (i + kPrefetchDistance < list.size() && list[i + kPrefetchDistance])
-    __builtin_prefetch(list[i + kPrefetchDistance], 1);
+    prefetch(list[i + kPrefetchDistance]);
 }
 inline void prefetchBehind(std::span<SceneObject* const> list, std::size_t i) {
-  if (i >= kPrefetchDistance && list[i - kPrefetchDistance]) __builtin_prefetch(list[i - kPrefetchDistance], 1);
+  if (i >= kPrefetchDistance && list[i - kPrefetchDistance]) prefetch(list[i - kPrefetchDistance]);
 }
 
 // Visits every object of the trees under `roots`; returns false when the
