@@ -97,6 +97,8 @@ class FlatJson {
         f(doc_->view(doc_->nodes_[at].key), Value(doc_, at));
       }
     }
+    // The first element of an array that has one.
+    Value front() const { return Value(doc_, index_ + 1); }
     // Calls f(value) for each element of an array, in order.
     template <class F>
     void forEachElement(F&& f) const {

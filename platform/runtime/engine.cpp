@@ -380,7 +380,7 @@ void Engine::endTrees(const std::vector<SceneObject*>& tops, bool allTop, bool w
   std::vector<SceneObject*> doomed;
   if (wholeScene) doomed.reserve(index_.size());
   bool any = false;
-  walkTree(tops, [&](SceneObject& o) {
+  walkTree</*Ahead=*/true>(tops, [&](SceneObject& o) {
     doomed.push_back(&o);
     o.doomed_ = true;
     if (!wholeScene)
@@ -430,7 +430,15 @@ void Engine::endTrees(const std::vector<SceneObject*>& tops, bool allTop, bool w
   // Given back last to first, the objects are handed out again in walk order.
   ObjectArena& arena = ObjectArena::instance();
   for (std::size_t i = doomed.size(); i-- > 0;) {
+    // In a big scene each step below misses: the object's two cache lines,
+    // its list of components, the first component. Each is asked for a few
+    // objects early, once what leads to it has arrived.
     prefetchBehind(doomed, i);
+    if (i >= kPrefetchDistance) prefetch(reinterpret_cast<const char*>(doomed[i - kPrefetchDistance]) + 64);
+    if (i >= kPrefetchDistance / 2)
+      if (const auto& list = doomed[i - kPrefetchDistance / 2]->components_; !list.empty()) prefetch(list.data());
+    if (i >= kPrefetchDistance / 4)
+      if (const auto& list = doomed[i - kPrefetchDistance / 4]->components_; !list.empty()) prefetch(list.front().get());
     doomed[i]->components_.clear();
     arena.give(doomed[i]);
   }

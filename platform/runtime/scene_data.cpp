@@ -41,6 +41,7 @@ class JsonView {
   bool isString() const { return j_->is_string(); }
   std::string_view text() const { return j_->get_ref<const std::string&>(); }
   std::size_t size() const { return j_->size(); }
+  JsonView front() const { return JsonView(j_->front()); }
   JsonView member(std::string_view key, bool& found) const {
     const auto it = j_->find(key);
     found = it != j_->end();
@@ -440,6 +441,13 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
   if (!parent) roots.push_back(&o);
   byParent_.insert(hashOfNamed(parent, name), static_cast<std::uint32_t>(staged_.size()));
   staged_.push_back(&o);
+  // The first child's slot is asked for now, while the properties and the
+  // components are read (an only child has no sibling before it to do so).
+  const std::optional<View> children = member(node, "children");
+  if (children && children->isArray() && children->size() > 0) {
+    const View first = children->front();
+    prefetchChild(&o, &first);
+  }
   // Each property on its own, so that checking reports every bad one.
   const auto property = [&](const char* key, const auto& set) {
     const std::optional<View> value = member(node, key);
@@ -518,7 +526,7 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
         }))
       firing_.push_back(&o);
   }
-  if (const std::optional<View> children = member(node, "children")) {
+  if (children) {
     if (!children->isArray()) fail(place(), "'children' must be a list");
     forEachWithNext(*children, [&](const View& child, const View* next) {
       prefetchChild(&o, next);

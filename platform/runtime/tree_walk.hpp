@@ -22,14 +22,18 @@ inline void prefetchAhead(std::span<SceneObject* const> list, std::size_t i) {
   if (i + kPrefetchDistance < list.size() && list[i + kPrefetchDistance])
     prefetch(list[i + kPrefetchDistance]);
 }
+// A walk that only marks each object gets there sooner.
+inline constexpr std::size_t kWalkPrefetchDistance = 64;
 inline void prefetchBehind(std::span<SceneObject* const> list, std::size_t i) {
   if (i >= kPrefetchDistance && list[i - kPrefetchDistance]) prefetch(list[i - kPrefetchDistance]);
 }
 
 // Visits every object of the trees under `roots`; returns false when the
 // visitor stopped the walk. The stack holds one entry per level of depth, so
-// deep trees cost no recursion.
-template <class Visit>
+// deep trees cost no recursion. With `Ahead`, for walks over scenes larger
+// than the caches that do little with each object, each object asks for
+// its sibling kWalkPrefetchDistance places on.
+template <bool Ahead = false, class Visit>
 bool walkTree(std::span<SceneObject* const> roots, Visit&& visit) {
   struct Level {
     const std::vector<SceneObject*>* siblings;
@@ -47,6 +51,8 @@ bool walkTree(std::span<SceneObject* const> roots, Visit&& visit) {
       stack.pop_back();
       continue;
     }
+    if constexpr (Ahead)
+      if (level.next + kWalkPrefetchDistance < list.size()) prefetch(list[level.next + kWalkPrefetchDistance]);
     SceneObject* o = list[level.next++];
     switch (visit(*o)) {
       case Walk::Stop: return false;
