@@ -14,6 +14,7 @@
 // from the general allocator instead, so that a component used after it was
 // freed is still reported.
 #include <cstddef>
+#include <new>
 
 namespace platform::component_memory {
 
@@ -23,5 +24,25 @@ void* take(std::size_t size);
 void give(void* block, std::size_t size) noexcept;
 // Whether blocks are pooled (false in AddressSanitizer builds).
 bool pooled() noexcept;
+
+// The same lists for the small arrays that come and go with components (an
+// object's list of its components): a big scene's teardown then frees them
+// without the general allocator's sorting and merging of freed blocks.
+template <class T>
+struct Allocator {
+  using value_type = T;
+  Allocator() = default;
+  template <class U>
+  Allocator(const Allocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    return static_cast<T*>(take(n * sizeof(T)));
+  }
+  void deallocate(T* p, std::size_t n) noexcept { give(p, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const Allocator<U>&) const noexcept {
+    return true;
+  }
+};
 
 }  // namespace platform::component_memory

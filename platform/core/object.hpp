@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/core/component_memory.hpp"
 #include "platform/core/math.hpp"
 
 namespace platform {
@@ -126,7 +127,8 @@ class alignas(64) SceneObject {
       if (auto* t = dynamic_cast<T*>(c.get())) return t;
     return nullptr;
   }
-  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  using ComponentList = std::vector<std::unique_ptr<Component>, component_memory::Allocator<std::unique_ptr<Component>>>;
+  const ComponentList& components() const { return components_; }
 
  private:
   friend class Engine;
@@ -153,7 +155,7 @@ class alignas(64) SceneObject {
   // than the caches brings in one line per object.
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
   int scene_ = 0;
   bool active_ = true;
   bool alive_ = false;
