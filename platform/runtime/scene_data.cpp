@@ -320,17 +320,10 @@ std::vector<SceneObject*> SceneBuilder::buildFile(const std::filesystem::path& f
                                     failed = std::current_exception();
                                   }
                                 }};
-  std::optional<FlatJson> doc;
-  try {
-    doc.emplace(readFlatJsonFile(file, &stream));
-  } catch (...) {
-    staging_.discardStaged(roots);
-    pending_.clear();
-    throw;
-  }
   return guarded(roots, [&] {
+    const FlatJson doc = readFlatJsonFile(file, &stream);
     if (failed) std::rethrow_exception(failed);
-    if (!hasObjectList(doc->root())) fail("", "expected an object with a list 'objects'");
+    if (!hasObjectList(doc.root())) fail("", "expected an object with a list 'objects'");
     finish();
   });
 }
