@@ -22,11 +22,12 @@ inline void prefetchAhead(std::span<SceneObject* const> list, std::size_t i) {
   if (i + kPrefetchDistance < list.size() && list[i + kPrefetchDistance])
     prefetch(list[i + kPrefetchDistance]);
 }
-// A walk that only marks each object gets there sooner.
-inline constexpr std::size_t kWalkPrefetchDistance = 64;
 inline void prefetchBehind(std::span<SceneObject* const> list, std::size_t i) {
   if (i >= kPrefetchDistance && list[i - kPrefetchDistance]) prefetch(list[i - kPrefetchDistance]);
 }
+// A walk that does little with each object gets to it sooner: it asks
+// further ahead.
+inline constexpr std::size_t kWalkPrefetchDistance = 64;
 
 // Visits every object of the trees under `roots`; returns false when the
 // visitor stopped the walk. The stack holds one entry per level of depth, so
