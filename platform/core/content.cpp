@@ -231,9 +231,9 @@ class FlatJsonReader {
     put(type);
     const auto index = static_cast<std::uint32_t>(doc_.nodes_.size() - 1);
     // The list to stream: an array under the stream's key at the top.
-    if (stream_ && !streamSeen_ && type == FlatJson::Type::Array && stack_.size() == 1 &&
+    // (A second such key is refused as written twice before its value opens.)
+    if (stream_ && type == FlatJson::Type::Array && stack_.size() == 1 &&
         doc_.nodes_[stack_[0].node].type == FlatJson::Type::Object && doc_.view(stack_[0].key) == stream_->key) {
-      streamSeen_ = true;
       streamed_ = index;
       marks_ = {doc_.nodes_.size(), doc_.order_.size(), doc_.strings_.size()};
     }
@@ -251,7 +251,6 @@ class FlatJsonReader {
   FlatJson& doc_;
   std::string_view text_;
   const FlatJson::Stream* stream_;
-  bool streamSeen_ = false;
   std::uint32_t streamed_ = kNone;   // the list being streamed
   struct {
     std::size_t nodes = 0, order = 0, strings = 0;

@@ -78,6 +78,10 @@ void SceneIndex::add(SceneObject& object) {
     }
     children_.insert(hashOfNamed(object.parent(), object.name()), at);
   }
+  joined(object);
+}
+
+void SceneIndex::joined(SceneObject& object) {
   if (!object.parent()) object.joinOrder_ = nextRoot_++;
   if (namesCounted_) ++names_[object.name()];
   ++objects_;
@@ -99,7 +103,8 @@ void SceneIndex::addAll(std::span<SceneObject* const> objects) {
 }
 
 void SceneIndex::adoptAll(std::span<SceneObject* const> objects, HashSlots& byParentAndName) {
-  if (objects_ != 0 || !entries_.empty() || byParentAndName.size() != objects.size()) {
+  // With no entry (not even a freed one), the index is empty.
+  if (!entries_.empty() || byParentAndName.size() != objects.size()) {
     addAll(objects);
     return;
   }
@@ -107,16 +112,11 @@ void SceneIndex::adoptAll(std::span<SceneObject* const> objects, HashSlots& byPa
   // objects[i], which is where the table leads.
   std::swap(children_, byParentAndName);
   byParentAndName.clear();
-  freeEntries_.clear();
   entries_.reserve(objects.size());
   for (std::size_t i = 0; i < objects.size(); ++i) {
     prefetchAhead(objects, i);
-    SceneObject& object = *objects[i];
-    entries_.push_back({&object, {}});
-    if (!object.parent()) object.joinOrder_ = nextRoot_++;
-    if (namesCounted_) ++names_[object.name()];
-    ++objects_;
-    addAnchors(object);
+    entries_.push_back({objects[i], {}});
+    joined(*objects[i]);
   }
 }
 

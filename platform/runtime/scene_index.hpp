@@ -77,6 +77,8 @@ class SceneIndex {
     std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
   };
 
+  // The bookkeeping of an object joining, once it is in the sibling table.
+  void joined(SceneObject& object);
   void addAnchors(SceneObject& object);
   void rebuildPages();
   PageAnchor* firstValid(std::string_view page, bool& stale) const;
