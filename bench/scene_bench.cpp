@@ -5,6 +5,7 @@
 // and 100 times, per anchor and per object. A step that is not linear shows
 // as a per-object figure that grows along a row.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -64,7 +65,7 @@ Json generatedScene(int n) {
   Json objects = Json::array();
   const int tops = n - n / 10;
   for (int i = 0; i < tops; ++i)
-    objects.push_back({{"name", "O" + std::to_string(i)},
+    objects.push_back({{"name", fmt::format("O{}", i)},
                        {"position", {i % 10, 0, i / 10}},
                        {"components", {{{"class", "HitBox"}}}}});
   for (int i = 0; i < n - tops; ++i)
@@ -125,7 +126,7 @@ Json leafwiseTimes(int copies) {
     const Json pages = top["children"];
     for (int k = 1; k < copies; ++k)
       for (Json page : pages) {
-        const std::string suffix = "~" + std::to_string(k);
+        const std::string suffix = fmt::format("~{}", k);
         page["name"] = page["name"].get<std::string>() + suffix;
         for (Json& c : page["components"])
           if (c["class"] == "SmoothedPageAnchor") c["fields"]["page"] = c["fields"]["page"].get<std::string>() + suffix;
