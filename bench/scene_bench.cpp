@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -78,17 +79,25 @@ Json generatedScene(int n) {
 // With `cold`, the caches are emptied before each load (outside the timing),
 // as when an app opens a scene after frames of other work: the small scene
 // then no longer gains from staying in the caches between loads.
-void loadAndTearDown(benchmark::State& state, bool cold) {
-  arbook::registerAllClasses();
-  const int n = static_cast<int>(state.range(0));
-  const std::string name = "Generated" + std::to_string(n);
-  // Written once per size: the benchmark runs this function several times.
+std::string generatedName(int n) { return "Generated" + std::to_string(n); }
+
+// The content folder holding the generated scene of `n` objects and an empty
+// one, written once per size: the benchmarks run several times.
+std::shared_ptr<const platform::Content> generatedContent(int n) {
   static std::map<int, std::shared_ptr<const platform::Content>> written;
   std::shared_ptr<const platform::Content>& content = written[n];
   if (!content) {
     folder().add("Empty", {{"objects", Json::array()}});
-    content = folder().add(name, generatedScene(n));
+    content = folder().add(generatedName(n), generatedScene(n));
   }
+  return content;
+}
+
+void loadAndTearDown(benchmark::State& state, bool cold) {
+  arbook::registerAllClasses();
+  const int n = static_cast<int>(state.range(0));
+  const std::string name = generatedName(n);
+  const std::shared_ptr<const platform::Content> content = generatedContent(n);
   platform::Engine engine;
   engine.log().setConsole(false);
   engine.setContent(content);
@@ -115,6 +124,23 @@ void LoadAndTearDown(benchmark::State& state) { loadAndTearDown(state, false); }
 void LoadAndTearDownCold(benchmark::State& state) { loadAndTearDown(state, true); }
 BENCHMARK(LoadAndTearDown)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(500000)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadAndTearDownCold)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Only the reading part of LoadAndTearDown: the generated file read the way
+// a scene load reads it, its objects handed over and dropped unbuilt. Set
+// beside LoadAndTearDown, it tells how the growth from 1,000 to 100,000
+// objects splits between reading and the rest.
+void ReadGenerated(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const fs::path file = generatedContent(n)->sceneFile(generatedName(n));
+  std::size_t handed = 0;
+  const platform::FlatJson::Stream stream{"objects",
+                                          [&](std::span<const platform::FlatJson::Value> e) { handed += e.size(); }};
+  for (auto _ : state) benchmark::DoNotOptimize(platform::readFlatJsonFile(file, &stream));
+  if (handed == 0) state.SkipWithError("no object was handed over");
+  state.counters["per_object"] =
+      benchmark::Counter(n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(ReadGenerated)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // The bundled Leafwise book with its pages copied `copies` times over (each
 // copy's pages renamed), so that it keeps the book's own mix of objects.
