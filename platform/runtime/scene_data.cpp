@@ -3,12 +3,14 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <limits>
+#include <map>
 #include <new>
 #include <optional>
-#include <set>
 #include <span>
 
 #include "platform/core/component.hpp"
@@ -17,10 +19,18 @@ namespace platform {
 
 namespace {
 
-const std::set<std::string, std::less<>>& objectKeys() {
-  static const std::set<std::string, std::less<>> keys{"name", "active", "tag", "position", "rotation",
-                                                       "scale", "components", "children"};
-  return keys;
+// The keys an object description may have. The builder sorts an object's
+// members into a slot per key in one pass, instead of searching the object
+// for each key in turn (a fifth of a load's time went to those searches).
+enum ObjectKey : std::uint8_t { kName, kActive, kTag, kPosition, kRotation, kScale, kComponents, kChildren, kObjectKeys };
+
+// Which of the keys above `key` is, or kObjectKeys for none.
+ObjectKey objectKey(std::string_view key) {
+  static constexpr std::array<std::string_view, kObjectKeys> names{"name",     "active", "tag",        "position",
+                                                                   "rotation", "scale",  "components", "children"};
+  for (std::uint8_t k = 0; k < kObjectKeys; ++k)
+    if (names[k] == key) return static_cast<ObjectKey>(k);
+  return kObjectKeys;
 }
 
 bool validName(std::string_view n) { return !n.empty() && n.find('/') == std::string_view::npos; }
@@ -418,16 +428,28 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
   if (!node.isObject())
     fail(parent ? objectPlace(parent->path()) : std::string("objects"),
          "expected an object description, found " + excerpt(node));
-  const std::optional<View> nameValue = member(node, "name");
+  // One pass over the members puts each known one in its slot; the unknown
+  // ones are reported, in the order of their keys, once the name is known.
+  std::array<std::optional<View>, kObjectKeys> slot;
+  bool unknown = false;
+  node.forEachMember([&](std::string_view key, const View& value) {
+    const ObjectKey k = objectKey(key);
+    if (k == kObjectKeys)
+      unknown = true;
+    else
+      slot[k] = value;
+  });
+  const std::optional<View>& nameValue = slot[kName];
   if (!nameValue || !nameValue->isString() || !validName(nameValue->text()))
     fail(parent ? objectPlace(parent->path()) : std::string("objects"), "every object needs a 'name' without '/'");
   const std::string_view name = nameValue->text();
   const std::string path = parent ? fmt::format("{}/{}", parent->path(), name) : std::string(name);
   // Named only when something is wrong: most objects never need it.
   const auto place = [&] { return objectPlace(path); };
-  node.forEachMember([&](std::string_view key, const View&) {
-    if (!objectKeys().contains(key)) attempt([&] { fail(place(), fmt::format("unknown key '{}'", key)); });
-  });
+  if (unknown)
+    node.forEachMember([&](std::string_view key, const View&) {
+      if (objectKey(key) == kObjectKeys) attempt([&] { fail(place(), fmt::format("unknown key '{}'", key)); });
+    });
   if (stagedChild(parent, name)) fail(place(), "two objects with this path; sibling names must differ");
 
   SceneObject& o = staging_.stageObject(std::string(name), parent, sceneId_);
@@ -436,14 +458,14 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
   staged_.push_back(&o);
   // The first child's slot is asked for now, while the properties and the
   // components are read (an only child has no sibling before it to do so).
-  const std::optional<View> children = member(node, "children");
+  const std::optional<View>& children = slot[kChildren];
   if (children && children->isArray() && children->size() > 0) {
     const View first = children->front();
     prefetchChild(&o, &first);
   }
   // Each property on its own, so that checking reports every bad one.
-  const auto property = [&](const char* key, const auto& set) {
-    const std::optional<View> value = member(node, key);
+  const auto property = [&](ObjectKey key, const auto& set) {
+    const std::optional<View>& value = slot[key];
     if (!value) return;
     attempt([&] {
       try {
@@ -453,19 +475,19 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
       }
     });
   };
-  property("active", [&](const nlohmann::json& j) {
+  property(kActive, [&](const nlohmann::json& j) {
     bool a = true;
     assignFlag(a, j);
     o.active_ = a;
   });
-  property("tag", [&](const nlohmann::json& j) {
+  property(kTag, [&](const nlohmann::json& j) {
     std::string t;
     assignText(t, j);
     o.setTag(std::move(t));
   });
-  const auto vectorProperty = [&](const char* key, const auto& apply) {
+  const auto vectorProperty = [&](ObjectKey key, const auto& apply) {
     Vec3 q;
-    if (const std::optional<View> value = member(node, key); value && quickVector(*value, q)) {
+    if (const std::optional<View>& value = slot[key]; value && quickVector(*value, q)) {
       apply(q);
       return;
     }
@@ -475,28 +497,39 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
       apply(v);
     });
   };
-  vectorProperty("position", [&](const Vec3& v) { o.setLocalPosition(v); });
-  vectorProperty("rotation", [&](const Vec3& v) { o.setLocalRotation(quatFromEuler(v)); });
-  vectorProperty("scale", [&](const Vec3& v) { o.setLocalScale(v); });
+  vectorProperty(kPosition, [&](const Vec3& v) { o.setLocalPosition(v); });
+  vectorProperty(kRotation, [&](const Vec3& v) { o.setLocalRotation(quatFromEuler(v)); });
+  vectorProperty(kScale, [&](const Vec3& v) { o.setLocalScale(v); });
 
-  if (const std::optional<View> components = member(node, "components")) {
+  if (const std::optional<View>& components = slot[kComponents]) {
     attempt([&] {
       if (!components->isArray()) fail(place(), "'components' must be a list");
       components->forEachElement([&](const View& cn) {
         attempt([&] {
-          const std::optional<View> classValue = cn.isObject() ? member(cn, "class") : std::nullopt;
+          // Its two keys sorted out in one pass, as for the object.
+          std::optional<View> classValue, fields;
+          bool unknownKey = false;
+          if (cn.isObject())
+            cn.forEachMember([&](std::string_view key, const View& value) {
+              if (key == "class")
+                classValue = value;
+              else if (key == "fields")
+                fields = value;
+              else
+                unknownKey = true;
+            });
           if (!classValue || !classValue->isString()) fail(place(), "every component needs a 'class'");
           const std::string_view cls = classValue->text();
           const ClassInfo* info = ClassDB::instance().find(cls);
           if (!info) fail(place(), fmt::format("unknown class '{}'", cls));
-          cn.forEachMember([&](std::string_view key, const View&) {
-            if (key != "class" && key != "fields")
-              attempt([&] { fail(place(), fmt::format("component {}: unknown key '{}'", cls, key)); });
-          });
+          if (unknownKey)
+            cn.forEachMember([&](std::string_view key, const View&) {
+              if (key != "class" && key != "fields")
+                attempt([&] { fail(place(), fmt::format("component {}: unknown key '{}'", cls, key)); });
+            });
           // Required companions are added once all listed components are on,
           // so a companion the scene data lists itself is not added twice.
           Component& c = staging_.stageComponent(o, *info);
-          const std::optional<View> fields = member(cn, "fields");
           if (!fields) return;
           if (!fields->isObject()) fail(place(), fmt::format("component {}: 'fields' must be an object", cls));
           fields->forEachMember([&](std::string_view fname, const View& fvalue) {
