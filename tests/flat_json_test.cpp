@@ -53,6 +53,38 @@ TEST(FlatJson, HoldsWhatNlohmannJsonHolds) {
   }
 }
 
+// Values copied out of documents, many into one, read back as they were
+// once their own documents are gone: nested objects keep their members
+// findable by key, and strings their text.
+TEST(FlatJson, CopiedValuesOutliveTheirDocuments) {
+  const std::vector<std::string> documents{
+      R"({"b": 1, "a": [true, false, null], "c": {"z": "x", "y": {}}})",
+      R"({"text": "tab\tquote\" \u00e9 end", "list": [[1, 2], {"k": "v"}, "s"], "": "empty key"})",
+      manyKeys(40),
+  };
+  FlatJson kept;
+  std::vector<std::pair<FlatJson::Value, Json>> copies;
+  for (const std::string& text : documents) {
+    const FlatJson doc = FlatJson::parse(text, "t.json");
+    copies.emplace_back(kept.copy(doc.root()), Json::parse(text));
+    doc.root().forEachMember([&](std::string_view key, const FlatJson::Value& v) {
+      copies.emplace_back(kept.copy(v), Json::parse(text)[std::string(key)]);
+    });
+  }
+  for (const auto& [copy, want] : copies) {
+    SCOPED_TRACE(want.dump());
+    EXPECT_EQ(copy.toJson(), want);
+    if (!want.is_object()) continue;
+    for (const auto& [key, value] : want.items()) {
+      bool found = false;
+      EXPECT_EQ(copy.member(key, found).toJson(), value);
+      EXPECT_TRUE(found);
+    }
+  }
+  kept.clear();
+  EXPECT_EQ(kept.nodeCount(), 0u);
+}
+
 TEST(FlatJson, MembersComeInKeyOrderAndAreFoundByKey) {
   const FlatJson doc = FlatJson::parse(R"({"name": "A", "children": [1, 2], "active": true, "b": {"x": 1}})", "t");
   std::vector<std::string> keys;

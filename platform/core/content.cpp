@@ -289,6 +289,40 @@ FlatJson::Value FlatJson::Value::member(std::string_view key, bool& found) const
   return found ? Value(doc_, *it) : *this;
 }
 
+FlatJson::Value FlatJson::copy(const Value& v) {
+  const FlatJson& from = *v.doc_;
+  if (&from == this) throw std::logic_error("a JSON value copied into its own document");
+  const std::uint32_t first = v.index_;
+  const std::uint32_t last = from.nodes_[first].end;
+  const auto base = static_cast<std::uint32_t>(nodes_.size());
+  const auto text = [&](Span s) {
+    const Span copied{static_cast<std::uint32_t>(strings_.size()), s.size};
+    strings_.append(from.view(s));
+    return copied;
+  };
+  // The subtree is one stretch of nodes: indices within it move by the
+  // same amount.
+  for (std::uint32_t i = first; i < last; ++i) {
+    Node n = from.nodes_[i];
+    n.end = n.end - first + base;
+    n.key = i == first ? Span{} : text(n.key);
+    if (n.type == Type::String) n.value.text = text(n.value.text);
+    if (n.type == Type::Object) {
+      const auto at = static_cast<std::uint32_t>(order_.size());
+      for (std::uint32_t k = 0; k < n.size; ++k) order_.push_back(from.order_[n.first + k] - first + base);
+      n.first = at;
+    }
+    nodes_.push_back(n);
+  }
+  return Value(this, base);
+}
+
+void FlatJson::clear() {
+  nodes_.clear();
+  order_.clear();
+  strings_.clear();
+}
+
 nlohmann::json FlatJson::Value::toJson() const {
   const Node& n = node();
   switch (n.type) {

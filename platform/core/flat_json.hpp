@@ -120,6 +120,15 @@ class FlatJson {
   // Nodes in the document (objects, arrays and plain values).
   std::size_t nodeCount() const { return nodes_.size(); }
 
+  // A document can also hold values copied out of other documents, one
+  // after another, to keep them past the life of their own (a streamed
+  // list's elements): `copy` adds `v`, with everything under it, and
+  // returns the copy. A few blocks hold any number of copies, where as
+  // nlohmann::json they would be several small allocations each. Copies
+  // stay valid until `clear`; views of their text, until the next copy.
+  Value copy(const Value& v);
+  void clear();
+
  private:
   std::vector<Node> nodes_;         // in the order of the text, parents first
   std::vector<std::uint32_t> order_;  // each object's members, sorted by key

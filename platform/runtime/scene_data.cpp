@@ -12,6 +12,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <variant>
 
 #include "platform/core/component.hpp"
 
@@ -230,7 +231,7 @@ void SceneBuilder::begin(const std::string& fileName) {
   staged_.clear();
   firing_.clear();
   pending_.clear();
-  values_.clear();
+  kept_.clear();
 }
 
 template <class Body>
@@ -256,7 +257,7 @@ std::vector<SceneObject*> SceneBuilder::guarded(std::vector<SceneObject*>& roots
     throw;
   }
   pending_.clear();
-  values_.clear();
+  kept_.clear();
   return std::move(roots);
 }
 
@@ -275,7 +276,14 @@ void SceneBuilder::finish() {
   for (const PendingField& p : pending_) {
     attempt([&] {
       try {
-        p.field->assign(*p.component, *p.value, resolver);
+        if (const auto* json = std::get_if<const nlohmann::json*>(&p.value)) {
+          p.field->assign(*p.component, **json, resolver);
+        } else {
+          // Made for the call and dropped after it, so that the values
+          // never pile up as small blocks of the general allocator.
+          const nlohmann::json value = std::get<FlatJson::Value>(p.value).toJson();
+          p.field->assign(*p.component, value, resolver);
+        }
       } catch (const DataError& e) {
         fail(fieldPlace(*p.component, *p.field), e.what());
       } catch (const LoadError&) {
@@ -416,11 +424,11 @@ void SceneBuilder::refuseCycles() const {
 }
 
 template <class View>
-const nlohmann::json& SceneBuilder::keep(const View& value) {
+std::variant<const nlohmann::json*, FlatJson::Value> SceneBuilder::keep(const View& value) {
   if constexpr (std::is_same_v<View, FlatJson::Value>)
-    return values_.emplace_back(value.toJson());
+    return kept_.copy(value);
   else
-    return value.json();
+    return &value.json();
 }
 
 template <class View>
@@ -538,7 +546,7 @@ void SceneBuilder::buildObject(const View& node, SceneObject* parent, std::vecto
               const auto fplace = [&] { return fmt::format("{}, component {}, field '{}'", place(), cls, fname); };
               if (!f) fail(fplace(), fmt::format("class {} has no such field", cls));
               if (!f->settable || !f->assign) fail(fplace(), "this field is private state and cannot be set");
-              pending_.push_back({&c, f, &keep(fvalue)});
+              pending_.push_back({&c, f, keep(fvalue)});
             });
           });
         });

@@ -1,12 +1,12 @@
 #pragma once
 // Building scene objects from scene data (see docs/scene-format.md).
-#include <deque>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/core/classdb.hpp"
@@ -59,7 +59,8 @@ class SceneBuilder {
   struct PendingField {
     Component* component;
     const FieldInfo* field;
-    const nlohmann::json* value;
+    // In the document being built from, or copied out of a streamed file.
+    std::variant<const nlohmann::json*, FlatJson::Value> value;
   };
   class Resolver;
 
@@ -77,9 +78,9 @@ class SceneBuilder {
   static bool hasObjectList(const View& doc);
   template <class View>
   void buildObject(const View& node, SceneObject* parent, std::vector<SceneObject*>& roots);
-  // A field value as nlohmann::json, kept until the fields are assigned.
+  // A field value kept until the fields are assigned.
   template <class View>
-  const nlohmann::json& keep(const View& value);
+  std::variant<const nlohmann::json*, FlatJson::Value> keep(const View& value);
   void refuseCycles() const;
   [[noreturn]] void fail(const std::string& place, const std::string& what) const;
   // Runs one step of the build. While checking, a problem it raises is noted
@@ -100,7 +101,9 @@ class SceneBuilder {
   template <class View>
   void prefetchChild(const SceneObject* parent, const View* node) const;
   std::vector<PendingField> pending_;
-  std::deque<nlohmann::json> values_;  // field values read from a FlatJson
+  // Field values copied out of a file's nodes before those are dropped,
+  // turned into nlohmann::json one at a time as they are assigned.
+  FlatJson kept_;
   std::vector<LoadProblem>* problems_ = nullptr;  // set while checking
 };
 
