@@ -212,8 +212,17 @@ class BothDocuments : public enginetest::EngineTest {
         platform::collectTree(roots, all);
         for (platform::SceneObject* o : all) {
           const platform::Vec3 p = o->localPosition(), s = o->localScale();
-          out += fmt::format("{} {} {} {} {} {} {} {};", o->path(), o->activeSelf(), o->tag(), p.x, p.y, p.z, s.x,
+          out += fmt::format("{} {} {} {} {} {} {} {}", o->path(), o->activeSelf(), o->tag(), p.x, p.y, p.z, s.x,
                              o->components().size());
+          // Field values too: a file's are assigned after their nodes are gone.
+          for (const auto& c : o->components())
+            for (const platform::FieldInfo& f : c->classInfo().fields)
+              if (f.read && !f.isStatic) {
+                Json value;
+                f.read(*c, value);
+                out += fmt::format(" {}={}", f.name, value.dump());
+              }
+          out += ';';
         }
         static_cast<platform::SceneStaging&>(engine).discardStaged(roots);
         return out;
@@ -234,6 +243,21 @@ std::string manyObjects(int n, const std::string& tail = "") {
   for (int i = 0; i < n; ++i)
     s += fmt::format(R"({}{{"name": "O{}", "position": [{}, 0, 0], "children": [{{"name": "C"}}]}})", i ? ", " : "", i, i);
   return s + tail + "]}";
+}
+
+// `n` top-level objects with field values of each kind (numbers, a flag,
+// long text, three numbers, a binding to the next object, named before it
+// is built), so that a file's values span many batches.
+std::string objectsWithFields(int n) {
+  std::string s = R"({"objects": [)";
+  for (int i = 0; i < n; ++i)
+    s += fmt::format(
+        R"({}{{"name": "O{}", "components": [{{"class": "HitBox", "fields": {{"size": [{}, 0.5, 2], "center": [0, {}, 0]}}}},
+        {{"class": "TextLabel", "fields": {{"text": "the label of object number {}"}}}},
+        {{"class": "Button", "fields": {{"enabled": {}, "clicked": [{}]}}}}]}})",
+        i ? ", " : "", i, i, -i, i, i % 2 ? "true" : "false",
+        i + 1 < n ? fmt::format(R"({{"object": "O{}", "class": "Button", "handler": "click"}})", i + 1) : "");
+  return s + "]}";
 }
 
 TEST_F(BothDocuments, GiveTheSameObjectsAndTheSameMessages) {
@@ -260,6 +284,7 @@ TEST_F(BothDocuments, GiveTheSameObjectsAndTheSameMessages) {
       R"([1])",
       manyObjects(800),
       manyObjects(800, R"(, {"name": "O3"})"),
+      objectsWithFields(300),
       R"({"objects": [{"name": "A", "zeta": 1}, )" + broken.substr(13),
       R"({"objects": [{"name": "A", "zeta": 1}, )" + manyObjects(800).substr(13),
   };
@@ -267,8 +292,15 @@ TEST_F(BothDocuments, GiveTheSameObjectsAndTheSameMessages) {
     SCOPED_TRACE(text);
     const auto [fromFile, fromTree] = buildBoth(text);
     EXPECT_EQ(fromFile, fromTree);
+    if (text.find("TextLabel") != std::string::npos) {  // built, with every value
+      EXPECT_FALSE(fromFile.starts_with("error")) << fromFile;
+      for (const char* part : {R"(O299 true  0 0 0 1 3 center=[0.0,-299.0,0.0] size=[299.0,0.5,2.0] )",
+                               R"(text="the label of object number 299")",
+                               R"(clicked=[{"class":"Button","handler":"click","object":"O299"}] enabled=false)"})
+        EXPECT_NE(fromFile.find(part), std::string::npos) << part;
+    }
     if (&text == &scenes.front()) {
-      EXPECT_EQ(fromFile, "A false t 1 -2 3.5 2 0;A/B true  0 0 0 1 1;C true  0 0 0 1 0;");
+      EXPECT_EQ(fromFile, "A false t 1 -2 3.5 2 0;A/B true  0 0 0 1 1 center=[0.0,0.0,1.0] size=[1.0,2.0,3.0];C true  0 0 0 1 0;");
     }
   }
 }
