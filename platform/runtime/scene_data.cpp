@@ -424,7 +424,7 @@ void SceneBuilder::refuseCycles() const {
 }
 
 template <class View>
-std::variant<const nlohmann::json*, FlatJson::Value> SceneBuilder::keep(const View& value) {
+SceneBuilder::KeptValue SceneBuilder::keep(const View& value) {
   if constexpr (std::is_same_v<View, FlatJson::Value>)
     return kept_.copy(value);
   else

@@ -56,11 +56,13 @@ class SceneBuilder {
  private:
   // A field value read once every object is there (its place is named
   // from the component and the field only when it fails).
+  // A field value in the document being built from, or copied out of a
+  // streamed file.
+  using KeptValue = std::variant<const nlohmann::json*, FlatJson::Value>;
   struct PendingField {
     Component* component;
     const FieldInfo* field;
-    // In the document being built from, or copied out of a streamed file.
-    std::variant<const nlohmann::json*, FlatJson::Value> value;
+    KeptValue value;
   };
   class Resolver;
 
@@ -80,7 +82,7 @@ class SceneBuilder {
   void buildObject(const View& node, SceneObject* parent, std::vector<SceneObject*>& roots);
   // A field value kept until the fields are assigned.
   template <class View>
-  std::variant<const nlohmann::json*, FlatJson::Value> keep(const View& value);
+  KeptValue keep(const View& value);
   void refuseCycles() const;
   [[noreturn]] void fail(const std::string& place, const std::string& what) const;
   // Runs one step of the build. While checking, a problem it raises is noted
