@@ -26,13 +26,13 @@ opencv_unused=(contrib highgui ml objdetect photo shape stitching superres video
 # Unpacked alone: headers, link names, CMake and pkg-config files; the first
 # ones are the same for every architecture.
 indep_packages=(libglm-dev nlohmann-json3-dev libcli11-dev x11proto-dev)
-dev_packages=(libfmt-dev libspdlog-dev libgtest-dev libgmock-dev libsndfile1-dev libopenal-dev libopencv-dev
+dev_packages=(libfmt-dev libspdlog-dev libsimdjson-dev libgtest-dev libgmock-dev libsndfile1-dev libopenal-dev libopencv-dev
               libsdl2-dev libepoxy-dev libimgui-dev libstb-dev libtinygltf-dev
               # named by libepoxy's pkg-config file
               libx11-dev libxcb1-dev libxau-dev libxdmcp-dev libegl-dev libgl-dev)
 # The libraries the programs load: unpacked with every arm64 package they
 # depend on.
-runtime_packages=(libc6 libgcc-s1 libstdc++6 libfmt9 libspdlog1.10 libsndfile1 libopenal1 libsdl2-2.0-0
+runtime_packages=(libc6 libgcc-s1 libstdc++6 libfmt9 libspdlog1.10 libsimdjson14 libsndfile1 libopenal1 libsdl2-2.0-0
                   libepoxy0 libstb0 libtinygltf2d)
 for m in "${opencv_used[@]}"; do
   dev_packages+=("libopencv-$m-dev")

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libfmt-dev libspdlog-dev
-          libcli11-dev libgtest-dev libgmock-dev libbenchmark-dev libopenal-dev libsndfile1-dev python3
+          libcli11-dev libsimdjson-dev libgtest-dev libgmock-dev libbenchmark-dev libopenal-dev libsndfile1-dev python3
           # page tracking and camera sources
           libopencv-dev
           # the window: SDL2, OpenGL through libepoxy, Dear ImGui, glTF models

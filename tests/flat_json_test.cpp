@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <span>
 #include <string>
@@ -83,6 +85,72 @@ TEST(FlatJson, CopiedValuesOutliveTheirDocuments) {
   }
   kept.clear();
   EXPECT_EQ(kept.nodeCount(), 0u);
+}
+
+// A document written out with the type of each value, which a JSON text
+// leaves out for whole numbers (signed or not).
+std::string typed(const FlatJson::Value& v) {
+  static constexpr const char* kTypes[] = {"null", "bool", "int", "uint", "float", "string", "array", "object"};
+  std::string out = kTypes[static_cast<int>(v.type())];
+  if (v.isArray() || v.isObject()) {
+    out += '(';
+    if (v.isArray()) v.forEachElement([&](const FlatJson::Value& e) { out += typed(e) + ' '; });
+    if (v.isObject())
+      v.forEachMember([&](std::string_view k, const FlatJson::Value& e) { out += Json(k).dump() + ':' + typed(e) + ' '; });
+    return out + ')';
+  }
+  return out + ':' + v.toJson().dump();
+}
+
+// Nested lists `depth` deep around a number.
+std::string nested(int depth) { return std::string(depth, '[') + "1" + std::string(depth, ']'); }
+
+// The usual reader (simdjson, then nlohmann's parser for whatever it
+// refuses) and nlohmann's parser alone give the same document, or refuse
+// with the same message. The cases sit where the two parsers differ:
+// what only nlohmann's takes, what each checks on its own, and what the
+// reader itself checks on either one's output.
+TEST(FlatJson, TheUsualAndThePlainReaderAgree) {
+  std::ifstream in(std::string(ARBOOK_SOURCE_DIR) + "/content/scenes/Leafwise.json", std::ios::binary);
+  const std::string bundled((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(bundled.size(), 1000u);
+  const enginetest::ScratchFolder folder;
+  const std::vector<std::string> texts{
+      // taken by both
+      "[-0, 0, -0.0, 0.0, 1.5e300, 0.1, 1e-400, -1e-330, 4.9e-324, 2.2250738585072011e-308]",
+      "[18446744073709551615, 9223372036854775808, -9223372036854775808, 123456789012345678901234567890.0]",
+      R"(["\ud83d\ude00", "\u00e9\u0000", "\u001f", "\u007f\/", ""])",
+      "\xEF\xBB\xBF{\"a\": 1}",
+      nested(128),
+      bundled,
+      // only nlohmann's parser takes these
+      "[18446744073709551616, -9223372036854775809, 123456789012345678901234]",
+      std::string("{\"a\": [1]}\0 and after", 22),
+      // refused by both, each in its own way
+      "", " ", "\xEF\xBB", "\xEF\xBB\xBF", "[1,]", "{\"a\":}", "[1] x", "nul", "[01]", "[1.]", "[.5]", "[+1]", "{'a': 1}",
+      "[1e400]", "[-1e400]", R"(["\ud800"])", R"(["\udc00"])", R"(["\ud800\u0041"])", "[\"a\x01\"]",
+      "[\"\xC0\x80\"]", "[\"\xED\xA0\x80\"]", "[\"\xF4\x90\x80\x80\"]", "[\"\xFF\"]",
+      // refused by the reader on either parser's output
+      R"({"a": 1, "a": 2})", R"({"list": [0, {"x": 1, "x": 1}]})", manyKeys(40, R"(, "k39": 0)"),
+      nested(129), nested(2000),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(Json(text.substr(0, 80)).dump(-1, ' ', true, Json::error_handler_t::replace));
+    const auto outcome = [&](auto read) {
+      try {
+        const FlatJson doc = read();
+        return fmt::format("{} nodes: {}", doc.nodeCount(), typed(doc.root()));
+      } catch (const LoadError& e) {
+        return std::string("refused: ") + e.what();
+      }
+    };
+    const std::string plain = outcome([&] { return FlatJson::parsePlain(text, "t.json"); });
+    EXPECT_EQ(outcome([&] { return FlatJson::parse(text, "t.json"); }), plain);
+    // A file is read in place, with room after the text.
+    const auto file = folder.write("t.json", text);
+    EXPECT_EQ(outcome([&] { return platform::readFlatJsonFile(file); }),
+              outcome([&] { return FlatJson::parsePlain(text, file.string()); }));
+  }
 }
 
 TEST(FlatJson, MembersComeInKeyOrderAndAreFoundByKey) {

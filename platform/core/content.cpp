@@ -1,6 +1,7 @@
 #include "platform/core/content.hpp"
 
 #include <fmt/format.h>
+#include <simdjson.h>
 
 #include <algorithm>
 #include <fstream>
@@ -48,9 +49,10 @@ std::string lineAndColumn(std::string_view text, std::size_t offset) {
 
 }  // namespace
 
-// Builds the document from the parser's events, refusing what the plain
-// parser would accept or abort on: a key twice in one object, nesting deeper
-// than the limit, a number beyond the range of a double.
+// Builds the document from a parser's events (nlohmann's, or those of a
+// document simdjson has read, replayed), refusing what the parser would
+// accept or abort on: a key twice in one object, nesting deeper than the
+// limit, a number beyond the range of a double.
 class FlatJsonReader {
  public:
   FlatJsonReader(FlatJson& doc, std::string_view text, const FlatJson::Stream* stream)
@@ -69,7 +71,10 @@ class FlatJsonReader {
     leaf(FlatJson::Type::Boolean).boolean = v;
     return true;
   }
+  // A whole number below zero. Any other is held as unsigned, whichever
+  // parser read it and however it was written ("-0" too).
   bool number_integer(Json::number_integer_t v) {
+    if (v >= 0) return number_unsigned(static_cast<Json::number_unsigned_t>(v));
     leaf(FlatJson::Type::Integer).value.integer = v;
     return true;
   }
@@ -77,11 +82,13 @@ class FlatJsonReader {
     leaf(FlatJson::Type::Unsigned).value.whole = v;
     return true;
   }
-  bool number_float(Json::number_float_t v, const Json::string_t& /*text*/) {
+  bool number_float(Json::number_float_t v, const Json::string_t& /*text*/) { return real(v); }
+  bool real(double v) {
     leaf(FlatJson::Type::Float).value.real = v;
     return true;
   }
-  bool string(Json::string_t& v) {
+  bool string(Json::string_t& v) { return text(v); }
+  bool text(std::string_view v) {
     const FlatJson::Span text = keep(v);
     leaf(FlatJson::Type::String).value.text = text;
     return true;
@@ -112,7 +119,8 @@ class FlatJsonReader {
     }
     return close();
   }
-  bool key(Json::string_t& k) {
+  bool key(Json::string_t& k) { return name(k); }
+  bool name(std::string_view k) {
     Level& level = stack_.back();
     if (hasKey(level, k)) {
       error_ = fmt::format("{}: the key '{}' is written twice in one object", place(), textExcerpt(k));
@@ -140,6 +148,11 @@ class FlatJsonReader {
 
   const std::string& error() const { return error_; }
 
+  // FlatJson::parse and parsePlain; `room` is how many bytes of the same
+  // block follow the text, `quick` whether simdjson is tried first.
+  static FlatJson read(std::string_view text, std::size_t room, const std::string& fileName,
+                       const FlatJson::Stream* stream, bool quick);
+
  private:
   struct Level {
     std::uint32_t node;     // the object or array
@@ -151,7 +164,7 @@ class FlatJsonReader {
 
   // The block never grows past what was reserved (no string is longer
   // than its quoted text), so views of it taken while reading stay valid.
-  FlatJson::Span keep(const std::string& s) {
+  FlatJson::Span keep(std::string_view s) {
     std::string& block = doc_.strings_;
     if (block.size() + s.size() > block.capacity()) throw std::logic_error("JSON text block overrun");
     const FlatJson::Span span{static_cast<std::uint32_t>(block.size()), static_cast<std::uint32_t>(s.size())};
@@ -261,9 +274,66 @@ class FlatJsonReader {
   std::string error_;
 };
 
-FlatJson FlatJson::parse(std::string_view text, const std::string& fileName, const Stream* stream) {
+namespace {
+
+// Hands `r` the events of a document simdjson has read and checked, in the
+// order of its text, as nlohmann's parser would: the reader sees the same
+// calls from either parser, so it builds the same document, streams the
+// same batches and refuses with the same messages (a key written twice,
+// nesting too deep). False once the reader refuses.
+bool replay(simdjson::dom::element e, FlatJsonReader& r) {
+  using T = simdjson::dom::element_type;
+  switch (e.type()) {
+    case T::OBJECT: {
+      const simdjson::dom::object o = e.get_object().value_unsafe();
+      if (!r.start_object(0)) return false;
+      for (const simdjson::dom::key_value_pair m : o)
+        if (!r.name(m.key) || !replay(m.value, r)) return false;
+      return r.end_object();
+    }
+    case T::ARRAY: {
+      const simdjson::dom::array a = e.get_array().value_unsafe();
+      if (!r.start_array(0)) return false;
+      for (const simdjson::dom::element v : a)
+        if (!replay(v, r)) return false;
+      return r.end_array();
+    }
+    case T::STRING: return r.text(e.get_string().value_unsafe());
+    case T::INT64: return r.number_integer(e.get_int64().value_unsafe());
+    case T::UINT64: return r.number_unsigned(e.get_uint64().value_unsafe());
+    case T::DOUBLE: return r.real(e.get_double().value_unsafe());
+    case T::BOOL: return r.boolean(e.get_bool().value_unsafe());
+    case T::NULL_VALUE: return r.null();
+  }
+  return r.null();
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+FlatJson FlatJsonReader::read(std::string_view text, std::size_t room, const std::string& fileName,
+                              const FlatJson::Stream* stream, bool quick) {
   try {
     FlatJson doc;
+    // The quick reader first. Text it refuses, or cannot read for want of
+    // memory, goes to nlohmann's parser, which says where the problem is
+    // (or reads what only it takes: a whole number too large for 64 bits,
+    // text after a NUL byte).
+    if (quick) {
+      simdjson::dom::parser parser;
+      simdjson::dom::element root;
+      // nlohmann's parser skips a byte order mark; simdjson leaves that to
+      // its caller. It reads a few bytes past the end of the text, unused:
+      // text with that much room after it is read in place, other text
+      // copied first.
+      const std::string_view body = text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+      if (parser.parse(body.data(), body.size(), room < simdjson::SIMDJSON_PADDING).get(root) == simdjson::SUCCESS) {
+        FlatJsonReader reader(doc, text, stream);
+        if (!replay(root, reader)) throw LoadError(fmt::format("{}: {}", fileName, reader.error()));
+        return doc;
+      }
+    }
     FlatJsonReader reader(doc, text, stream);
     if (!Json::sax_parse(text, &reader)) {
       if (reader.error().empty()) throw LoadError(fmt::format("{}: invalid JSON", fileName));
@@ -277,6 +347,14 @@ FlatJson FlatJson::parse(std::string_view text, const std::string& fileName, con
   } catch (const std::exception& e) {
     throw LoadError(fmt::format("{}: cannot read the JSON ({})", fileName, textExcerpt(e.what())));
   }
+}
+
+FlatJson FlatJson::parse(std::string_view text, const std::string& fileName, const Stream* stream) {
+  return FlatJsonReader::read(text, 0, fileName, stream, true);
+}
+
+FlatJson FlatJson::parsePlain(std::string_view text, const std::string& fileName, const Stream* stream) {
+  return FlatJsonReader::read(text, 0, fileName, stream, false);
 }
 
 FlatJson::Value FlatJson::Value::member(std::string_view key, bool& found) const {
@@ -419,8 +497,9 @@ std::string jsonFileText(const std::filesystem::path& file) {
   std::string text;
   try {
     // Read in one go into a block of the file's size (which may still
-    // change while it is read: the loop reads whatever is there).
-    if (!ec) text.reserve(static_cast<std::size_t>(size));
+    // change while it is read: the loop reads whatever is there), with room
+    // after it for the quick reader.
+    if (!ec) text.reserve(static_cast<std::size_t>(size) + simdjson::SIMDJSON_PADDING);
     char chunk[1 << 16];
     while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
   } catch (const std::bad_alloc&) {
@@ -431,12 +510,18 @@ std::string jsonFileText(const std::filesystem::path& file) {
 
 }  // namespace
 
-nlohmann::json readJsonFile(const std::filesystem::path& file) {
-  return parseJsonText(jsonFileText(file), file.string());
+FlatJson readFlatJsonFile(const std::filesystem::path& file, const FlatJson::Stream* stream) {
+  const std::string text = jsonFileText(file);
+  return FlatJsonReader::read(text, text.capacity() - text.size(), file.string(), stream, true);
 }
 
-FlatJson readFlatJsonFile(const std::filesystem::path& file, const FlatJson::Stream* stream) {
-  return FlatJson::parse(jsonFileText(file), file.string(), stream);
+nlohmann::json readJsonFile(const std::filesystem::path& file) {
+  const FlatJson doc = readFlatJsonFile(file);
+  try {
+    return doc.root().toJson();
+  } catch (const std::bad_alloc&) {
+    throw LoadError(fmt::format("{}: not enough memory to read the file", file.string()));
+  }
 }
 
 std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& folder, std::string_view relative) {

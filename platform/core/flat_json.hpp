@@ -60,8 +60,14 @@ class FlatJson {
 
   // Parses `text`; a problem throws LoadError naming `fileName` and the place.
   // A problem anywhere in the text is reported even when `stream` has been
-  // handed elements before it.
+  // handed elements before it. simdjson reads the text; only what it
+  // refuses goes on to nlohmann's parser, which places the problem, or takes
+  // what simdjson does not (a whole number beyond 64 bits, text after a NUL
+  // byte).
   static FlatJson parse(std::string_view text, const std::string& fileName, const Stream* stream = nullptr);
+  // The same through nlohmann's parser alone, to hold the two to the same
+  // documents and the same messages.
+  static FlatJson parsePlain(std::string_view text, const std::string& fileName, const Stream* stream = nullptr);
 
   // A node of the document; cheap to copy, valid while the document lives.
   class Value {

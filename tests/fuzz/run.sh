@@ -19,7 +19,7 @@ seeds_only=0
 if [ "${1:-}" = "--seeds-only" ]; then seeds_only=1; shift; fi
 build="$(cd "$1" && pwd)"; shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene catalogue scenario clip)
+[ ${#targets[@]} -eq 0 ] && targets=(scene catalogue scenario clip json)
 seconds="${FUZZ_SECONDS:-25}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
@@ -33,7 +33,7 @@ fuzz_one() {
   mkdir -p "$work/corpus" "$work/seeds"
   # Seed corpus: the bundled files of the harness's kind, and hand-made ones.
   case "$t" in
-    scene) cp "$root"/content/scenes/*.json "$root"/content/templates/*/*.json "$work/seeds/" 2>/dev/null || true ;;
+    scene | json) cp "$root"/content/scenes/*.json "$root"/content/templates/*/*.json "$work/seeds/" 2>/dev/null || true ;;
     catalogue)
       cp "$root/content/catalogue.json" "$work/seeds/bundled.json"
       local i=0 f; for f in "$root"/tests/data/*/catalogue.json "$root"/tests/data/*/*/catalogue.json; do
