@@ -236,6 +236,32 @@ TEST(FlatJson, AStreamedListIsHandedOverWholeInOrderAndLeftEmpty) {
   }
 }
 
+// A file read while another is being read, from the first one's stream,
+// as a builder reading a template would: each read keeps its own parser,
+// and both documents come out whole.
+TEST(FlatJson, AReadInsideAReadLeavesBothWhole) {
+  const enginetest::ScratchFolder folder;
+  std::string outer = R"({"objects": [)";
+  for (int i = 0; i < 800; ++i) outer += fmt::format(R"({}{{"name": "O{}", "tags": ["a", "b"]}})", i ? ", " : "", i);
+  outer += R"(], "after": "end"})";
+  const std::string inner = R"({"objects": [{"name": "inner"}], "other": [1, 2, 3]})";
+  const auto outerFile = folder.write("outer.json", outer);
+  const auto innerFile = folder.write("inner.json", inner);
+  Json handed = Json::array();
+  int innerReads = 0;
+  const FlatJson::Stream stream{"objects", [&](std::span<const FlatJson::Value> elements) {
+                                  for (const FlatJson::Value& e : elements) handed.push_back(e.toJson());
+                                  EXPECT_EQ(platform::readFlatJsonFile(innerFile).root().toJson(), Json::parse(inner));
+                                  ++innerReads;
+                                }};
+  const FlatJson doc = platform::readFlatJsonFile(outerFile, &stream);
+  Json want = Json::parse(outer);
+  EXPECT_EQ(handed, want["objects"]);
+  EXPECT_GT(innerReads, 1);
+  want["objects"] = Json::array();
+  EXPECT_EQ(doc.root().toJson(), want);
+}
+
 // A problem anywhere in the text is what is reported, also after elements
 // of the list were handed over; the place in a message counts the elements
 // handed over before it.

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <new>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <unordered_set>
@@ -321,7 +322,21 @@ FlatJson FlatJsonReader::read(std::string_view text, std::size_t room, const std
     // (or reads what only it takes: a whole number too large for 64 bits,
     // text after a NUL byte).
     if (quick) {
-      simdjson::dom::parser parser;
+      // One parser a thread, kept from one read to the next: its buffers,
+      // sized to the longest text it has read, are then not asked of the
+      // system at every load, and made present page by page. A read while
+      // the thread's parser is reading (a stream's callback that reads a
+      // file) gets a parser of its own.
+      thread_local simdjson::dom::parser kept;
+      thread_local bool keptBusy = false;
+      std::optional<simdjson::dom::parser> own;
+      simdjson::dom::parser& parser = keptBusy ? own.emplace() : kept;
+      struct Busy {
+        bool& flag;
+        const bool was;
+        ~Busy() { flag = was; }
+      } busy{keptBusy, keptBusy};
+      keptBusy = true;
       simdjson::dom::element root;
       // nlohmann's parser skips a byte order mark; simdjson leaves that to
       // its caller. It reads a few bytes past the end of the text, unused:
