@@ -6,10 +6,12 @@
 // erasures.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <thread>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -234,6 +236,28 @@ TEST(FlatJson, AStreamedListIsHandedOverWholeInOrderAndLeftEmpty) {
       EXPECT_LT(doc.nodeCount(), 100u);  // the list's nodes are gone
     }
   }
+}
+
+// A file whose size is not known before it is read (a pipe) is read whole,
+// however many times its block has to grow.
+TEST(FlatJson, AFileOfUnknownSizeIsReadWhole) {
+  const enginetest::ScratchFolder folder;
+  std::string text = "[";
+  for (int i = 0; i < 30000; ++i) text += fmt::format(R"({}"element {}")", i ? ", " : "", i);
+  text += "]";
+  ASSERT_GT(text.size(), 4u << 16);
+  const auto pipe = folder.path() / "pipe.json";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  Json read;
+  {
+    const std::jthread writer([&] { std::ofstream(pipe, std::ios::binary) << text; });
+    try {
+      read = platform::readFlatJsonFile(pipe).root().toJson();
+    } catch (const LoadError& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_EQ(read, Json::parse(text));
 }
 
 // A file read while another is being read, from the first one's stream,

@@ -497,9 +497,17 @@ nlohmann::json parseJsonText(std::string_view text, const std::string& fileName)
 
 namespace {
 
+// A file's text in one block, with room after it for the quick reader.
+struct FileText {
+  std::unique_ptr<char[]> block;
+  std::size_t size = 0;
+  std::size_t capacity = 0;
+  std::string_view view() const { return {block.get(), size}; }
+};
+
 // The text of a JSON file, refusing folders, files over the limit and files
 // that cannot be read.
-std::string jsonFileText(const std::filesystem::path& file) {
+FileText jsonFileText(const std::filesystem::path& file) {
   std::error_code ec;
   if (std::filesystem::is_directory(file, ec))
     throw LoadError(fmt::format("{}: a folder, not a file", file.string()));
@@ -509,14 +517,25 @@ std::string jsonFileText(const std::filesystem::path& file) {
                                 kMaxJsonFileBytes >> 20));
   std::ifstream in(file, std::ios::binary);
   if (!in) throw LoadError(fmt::format("{}: cannot open the file", file.string()));
-  std::string text;
+  FileText text;
   try {
-    // Read in one go into a block of the file's size (which may still
-    // change while it is read: the loop reads whatever is there), with room
-    // after it for the quick reader.
-    if (!ec) text.reserve(static_cast<std::size_t>(size) + simdjson::SIMDJSON_PADDING);
-    char chunk[1 << 16];
-    while (in.read(chunk, sizeof chunk) || in.gcount() > 0) text.append(chunk, static_cast<std::size_t>(in.gcount()));
+    // Read in one go, straight into a block of the file's size. The file
+    // may still change while it is read: the block grows while there is
+    // more to read.
+    const auto grow = [&](std::size_t capacity) {
+      auto block = std::make_unique_for_overwrite<char[]>(capacity + simdjson::SIMDJSON_PADDING);
+      if (text.size) std::copy_n(text.block.get(), text.size, block.get());
+      text.block = std::move(block);
+      text.capacity = capacity + simdjson::SIMDJSON_PADDING;
+    };
+    grow(ec ? std::size_t{1} << 16 : static_cast<std::size_t>(size));
+    for (;;) {
+      const std::size_t room = text.capacity - simdjson::SIMDJSON_PADDING - text.size;
+      in.read(text.block.get() + text.size, static_cast<std::streamsize>(room));
+      text.size += static_cast<std::size_t>(in.gcount());
+      if (!in || in.peek() == std::char_traits<char>::eof()) break;
+      grow(2 * text.size);
+    }
   } catch (const std::bad_alloc&) {
     throw LoadError(fmt::format("{}: not enough memory to read the file", file.string()));
   }
@@ -526,8 +545,8 @@ std::string jsonFileText(const std::filesystem::path& file) {
 }  // namespace
 
 FlatJson readFlatJsonFile(const std::filesystem::path& file, const FlatJson::Stream* stream) {
-  const std::string text = jsonFileText(file);
-  return FlatJsonReader::read(text, text.capacity() - text.size(), file.string(), stream, true);
+  const FileText text = jsonFileText(file);
+  return FlatJsonReader::read(text.view(), text.capacity - text.size, file.string(), stream, true);
 }
 
 nlohmann::json readJsonFile(const std::filesystem::path& file) {
