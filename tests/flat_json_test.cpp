@@ -238,8 +238,9 @@ TEST(FlatJson, AStreamedListIsHandedOverWholeInOrderAndLeftEmpty) {
   }
 }
 
-// A file whose size is not known before it is read (a pipe) is read whole,
-// however many times its block has to grow.
+// A file whose size is not known before it is read (a pipe), or is given
+// as 0 while it holds text (under /proc), is read whole, however many times
+// its block has to grow.
 TEST(FlatJson, AFileOfUnknownSizeIsReadWhole) {
   const enginetest::ScratchFolder folder;
   std::string text = "[";
@@ -258,6 +259,12 @@ TEST(FlatJson, AFileOfUnknownSizeIsReadWhole) {
     }
   }
   EXPECT_EQ(read, Json::parse(text));
+  try {
+    platform::readFlatJsonFile("/proc/self/status");  // "Name:\t..."
+    ADD_FAILURE() << "parsed";
+  } catch (const LoadError& e) {
+    EXPECT_TRUE(std::string(e.what()).starts_with("/proc/self/status: invalid JSON at line 1, column ")) << e.what();
+  }
 }
 
 // A file read while another is being read, from the first one's stream,

@@ -534,7 +534,7 @@ FileText jsonFileText(const std::filesystem::path& file) {
       in.read(text.block.get() + text.size, static_cast<std::streamsize>(room));
       text.size += static_cast<std::size_t>(in.gcount());
       if (!in || in.peek() == std::char_traits<char>::eof()) break;
-      grow(2 * text.size);
+      grow(std::max<std::size_t>(2 * text.size, 1 << 16));  // a size of 0 may be wrong (/proc)
     }
   } catch (const std::bad_alloc&) {
     throw LoadError(fmt::format("{}: not enough memory to read the file", file.string()));

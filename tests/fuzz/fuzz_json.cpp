@@ -14,7 +14,9 @@ namespace {
 template <class Read>
 std::string outcome(Read&& read) {
   try {
-    return read().root().toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    const platform::FlatJson doc = read();
+    return std::to_string(doc.nodeCount()) + " nodes: " +
+           doc.root().toJson().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   } catch (const platform::LoadError& e) {
     return std::string("refused: ") + e.what();
   }
