@@ -11,9 +11,9 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <thread>
 #include <span>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
