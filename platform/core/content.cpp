@@ -486,16 +486,16 @@ std::string jsonExcerpt(const nlohmann::json& value) {
   return textExcerpt(value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
-nlohmann::json parseJsonText(std::string_view text, const std::string& fileName) {
-  const FlatJson doc = FlatJson::parse(text, fileName);
+namespace {
+
+// A document read from `fileName` as a nlohmann::json tree.
+nlohmann::json treeOf(const FlatJson& doc, const std::string& fileName) {
   try {
     return doc.root().toJson();
   } catch (const std::bad_alloc&) {
     throw LoadError(fmt::format("{}: not enough memory to read the file", fileName));
   }
 }
-
-namespace {
 
 // A file's text in one block, with room after it for the quick reader.
 struct FileText {
@@ -549,14 +549,11 @@ FlatJson readFlatJsonFile(const std::filesystem::path& file, const FlatJson::Str
   return FlatJsonReader::read(text.view(), text.capacity - text.size, file.string(), stream, true);
 }
 
-nlohmann::json readJsonFile(const std::filesystem::path& file) {
-  const FlatJson doc = readFlatJsonFile(file);
-  try {
-    return doc.root().toJson();
-  } catch (const std::bad_alloc&) {
-    throw LoadError(fmt::format("{}: not enough memory to read the file", file.string()));
-  }
+nlohmann::json parseJsonText(std::string_view text, const std::string& fileName) {
+  return treeOf(FlatJson::parse(text, fileName), fileName);
 }
+
+nlohmann::json readJsonFile(const std::filesystem::path& file) { return treeOf(readFlatJsonFile(file), file.string()); }
 
 std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& folder, std::string_view relative) {
   if (!isConfined(relative)) return std::nullopt;
