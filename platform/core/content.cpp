@@ -149,8 +149,9 @@ class FlatJsonReader {
 
   const std::string& error() const { return error_; }
 
-  // FlatJson::parse and parsePlain; `room` is how many bytes of the same
-  // block follow the text, `quick` whether simdjson is tried first.
+  // What FlatJson::parse, parsePlain and readFlatJsonFile read through;
+  // `room` is how many bytes of the same block follow the text, `quick`
+  // whether simdjson is tried first.
   static FlatJson read(std::string_view text, std::size_t room, const std::string& fileName,
                        const FlatJson::Stream* stream, bool quick);
 

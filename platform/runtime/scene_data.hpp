@@ -54,11 +54,11 @@ class SceneBuilder {
   }
 
  private:
-  // A field value read once every object is there (its place is named
-  // from the component and the field only when it fails).
   // A field value in the document being built from, or copied out of a
   // streamed file.
   using KeptValue = std::variant<const nlohmann::json*, FlatJson::Value>;
+  // A field value read once every object is there (its place is named
+  // from the component and the field only when it fails).
   struct PendingField {
     Component* component;
     const FieldInfo* field;
