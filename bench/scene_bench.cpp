@@ -61,7 +61,8 @@ Folder& folder() {
 }
 
 // `n` objects: nine in ten at the top level, the rest as children of the
-// first ones, each with a hit box.
+// first ones, each with a hit box. tools/count_load_instructions.py writes
+// the same scenes to count a load's instructions: change the two together.
 Json generatedScene(int n) {
   Json objects = Json::array();
   const int tops = n - n / 10;

@@ -14,7 +14,9 @@ packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libfmt-
           # the window's UI font
           fonts-dejavu-core
           # the clang sanitizer and fuzz builds
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev
+          # counting the instructions of a load (tools/count_load_instructions.py)
+          valgrind)
 
 missing=()
 for p in "${packages[@]}"; do
