@@ -10,12 +10,17 @@ the scene, switches to an empty one and runs a frame, under valgrind's
 instruction counter; the same run from the empty scene is subtracted, so
 what is left is the load, the teardown and the scene's frames.
 
+With --cache KIB, valgrind also plays the runs through a simulated cache
+of that size (8-way, 64-byte lines) and the table gives the lines of data
+missed per object: how much more memory traffic an object costs once the
+scene no longer fits.
+
 Exit status 0 with a table on standard output (and, with --functions, the
 functions whose instructions per object grow most from the smallest size
 to the largest); 1 with a one-line message when valgrind or a run fails.
 
 Run from anywhere: python3 tools/count_load_instructions.py
-    [--arbook PATH] [--sizes 1000 10000 100000] [--functions N]
+    [--arbook PATH] [--sizes 1000 10000 100000] [--functions N] [--cache KIB]
 """
 
 import argparse
@@ -53,17 +58,25 @@ def write_content(folder, sizes):
     (folder / "end.scenario").write_text("scene Empty\nframes 1\n")
 
 
-def count(arbook, folder, scene, out):
-    """Instructions of one run, and valgrind's per-function file in `out`."""
-    command = ["valgrind", "--tool=cachegrind", "--cache-sim=no", f"--cachegrind-out-file={out}",
+def number(pattern, text):
+    found = re.search(pattern, text)
+    return int(found.group(1).replace(",", "")) if found else None
+
+
+def count(arbook, folder, scene, out, cache_kib):
+    """Instructions of one run and, with a simulated cache, the data lines it
+    missed (None without); valgrind's per-function file goes to `out`."""
+    simulate = ["--cache-sim=yes", f"--LL={cache_kib * 1024},8,64"] if cache_kib else ["--cache-sim=no"]
+    command = ["valgrind", "--tool=cachegrind", *simulate, f"--cachegrind-out-file={out}",
                str(arbook), "run", "--content", str(folder), "--scene", scene,
                "--scenario", str(folder / "end.scenario"), "--quiet"]
     run = subprocess.run(command, capture_output=True, text=True, check=False)
-    found = re.search(r"I\s+refs:\s+([\d,]+)", run.stderr)
-    if run.returncode != 0 or not found:
+    instructions = number(r"I\s+refs:\s+([\d,]+)", run.stderr)
+    missed = number(r"LLd misses:\s+([\d,]+)", run.stderr)
+    if run.returncode != 0 or instructions is None or (cache_kib and missed is None):
         last = (run.stderr.strip().splitlines() or ["no output"])[-1]
         sys.exit(f"count_load_instructions: the run of scene {scene} failed (exit {run.returncode}): {last}")
-    return int(found.group(1).replace(",", ""))
+    return instructions, missed
 
 
 def per_function(out):
@@ -86,6 +99,8 @@ def main():
                         help="objects in each generated scene")
     parser.add_argument("--functions", type=int, default=0, metavar="N",
                         help="also list the N functions whose count per object grows most")
+    parser.add_argument("--cache", type=int, default=0, metavar="KIB",
+                        help="also count the data lines missed in a simulated cache of KIB kibibytes")
     args = parser.parse_args()
     if shutil.which("valgrind") is None:
         sys.exit("count_load_instructions: valgrind is not installed (Debian package valgrind)")
@@ -94,21 +109,25 @@ def main():
     sizes = sorted(set(args.sizes))
     if sizes[0] < 1:
         sys.exit("count_load_instructions: --sizes: a size must be at least 1 object")
+    if args.cache < 0 or (args.cache and args.cache & (args.cache - 1)):
+        sys.exit("count_load_instructions: --cache: the size must be a power of two in KiB (512, 1024, ...)")
     with tempfile.TemporaryDirectory(prefix="arbook-count-") as scratch:
         folder = pathlib.Path(scratch)
         write_content(folder, sizes)
-        base = count(args.arbook, folder, "Empty", folder / "Empty.out")
+        base, base_missed = count(args.arbook, folder, "Empty", folder / "Empty.out", args.cache)
         base_functions = per_function(folder / "Empty.out") if args.functions else {}
         rows, functions = [], {}
         for n in sizes:
-            total = count(args.arbook, folder, f"Generated{n}", folder / f"{n}.out")
-            rows.append((n, (total - base) / n))
+            total, missed = count(args.arbook, folder, f"Generated{n}", folder / f"{n}.out", args.cache)
+            rows.append((n, (total - base) / n, (missed - base_missed) / n if args.cache else None))
             if args.functions:
                 functions[n] = per_function(folder / f"{n}.out")
     first = rows[0][1]
-    print(f"{'objects':>9}  {'instructions an object':>22}  {'against the first':>17}")
-    for n, each in rows:
-        print(f"{n:>9,}  {each:>22,.0f}  {each / first:>16.3f}x")
+    missed_head = f"  {'lines missed an object':>22}" if args.cache else ""
+    print(f"{'objects':>9}  {'instructions an object':>22}  {'against the first':>17}{missed_head}")
+    for n, each, missed in rows:
+        missed_cell = f"  {missed:>22.1f}" if args.cache else ""
+        print(f"{n:>9,}  {each:>22,.0f}  {each / first:>16.3f}x{missed_cell}")
     if args.functions and len(sizes) > 1:
         small, large = sizes[0], sizes[-1]
 
