@@ -131,13 +131,14 @@ def main():
     if args.functions and len(sizes) > 1:
         small, large = sizes[0], sizes[-1]
 
-        def each(n, f):
+        def per_object(n, f):
             return (functions[n].get(f, 0) - base_functions.get(f, 0)) / n
 
-        growth = sorted(functions[large], key=lambda f: each(small, f) - each(large, f))[: args.functions]
+        growth = sorted(functions[large], key=lambda f: per_object(small, f) - per_object(large, f))[: args.functions]
         print(f"\nper object, {small:,} and {large:,} objects:")
         for f in growth:
-            print(f"{each(small, f):>10,.1f} {each(large, f):>10,.1f} {each(large, f) - each(small, f):>+9,.1f}  {f}")
+            a, b = per_object(small, f), per_object(large, f)
+            print(f"{a:>10,.1f} {b:>10,.1f} {b - a:>+9,.1f}  {f}")
 
 
 if __name__ == "__main__":
