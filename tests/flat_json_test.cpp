@@ -13,7 +13,6 @@
 #include <random>
 #include <span>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -238,32 +237,29 @@ TEST(FlatJson, AStreamedListIsHandedOverWholeInOrderAndLeftEmpty) {
   }
 }
 
-// A file whose size is not known before it is read (a pipe), or is given
-// as 0 while it holds text (under /proc), is read whole, however many times
-// its block has to grow.
+// A file whose size is given as 0 while it holds text (under /proc) is read
+// whole, however many times its block has to grow; a pipe in place of a file
+// is refused at once, not waited on.
 TEST(FlatJson, AFileOfUnknownSizeIsReadWhole) {
   const enginetest::ScratchFolder folder;
-  std::string text = "[";
-  for (int i = 0; i < 30000; ++i) text += fmt::format(R"({}"element {}")", i ? ", " : "", i);
-  text += "]";
-  ASSERT_GT(text.size(), 4u << 16);
   const auto pipe = folder.path() / "pipe.json";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-  Json read;
-  {
-    const std::jthread writer([&] { std::ofstream(pipe, std::ios::binary) << text; });
-    try {
-      read = platform::readFlatJsonFile(pipe).root().toJson();
-    } catch (const LoadError& e) {
-      ADD_FAILURE() << e.what();
-    }
-  }
-  EXPECT_EQ(read, Json::parse(text));
   try {
-    platform::readFlatJsonFile("/proc/self/status");  // "Name:\t..."
-    ADD_FAILURE() << "parsed";
+    platform::readFlatJsonFile(pipe);
+    ADD_FAILURE() << "read";
   } catch (const LoadError& e) {
-    EXPECT_TRUE(std::string(e.what()).starts_with("/proc/self/status: invalid JSON at line 1, column ")) << e.what();
+    EXPECT_EQ(std::string(e.what()), pipe.string() + ": a FIFO, not a file");
+  }
+  // Many times the first block of 64 KiB, with as many mappings as this
+  // program has.
+  for (const char* file : {"/proc/self/status", "/proc/self/smaps"}) {
+    try {
+      platform::readFlatJsonFile(file);
+      ADD_FAILURE() << "parsed";
+    } catch (const LoadError& e) {
+      EXPECT_TRUE(std::string(e.what()).starts_with(std::string(file) + ": invalid JSON at line 1, column "))
+          << e.what();
+    }
   }
 }
 

@@ -4,7 +4,6 @@
 #include <simdjson.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,6 +11,8 @@
 #include <stdexcept>
 #include <unordered_set>
 #include <vector>
+
+#include "platform/core/file_read.hpp"
 
 namespace platform {
 
@@ -516,8 +517,14 @@ FileText jsonFileText(const std::filesystem::path& file) {
   if (!ec && size > kMaxJsonFileBytes)
     throw LoadError(fmt::format("{}: {} bytes; files are read up to {} MiB", file.string(), size,
                                 kMaxJsonFileBytes >> 20));
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw LoadError(fmt::format("{}: cannot open the file", file.string()));
+  std::optional<RegularFile> in;
+  try {
+    in.emplace(RegularFile::open(file));
+  } catch (const FileReadError& e) {
+    // A FIFO or a device in place of a scene file is refused, not read.
+    if (notAFileProblem(file) == "not found") throw LoadError(fmt::format("{}: cannot open the file", file.string()));
+    throw LoadError(e.what());
+  }
   FileText text;
   try {
     // Read in one go, straight into a block of the file's size. The file
@@ -532,10 +539,22 @@ FileText jsonFileText(const std::filesystem::path& file) {
     grow(ec ? std::size_t{1} << 16 : static_cast<std::size_t>(size));
     for (;;) {
       const std::size_t room = text.capacity - simdjson::SIMDJSON_PADDING - text.size;
-      in.read(text.block.get() + text.size, static_cast<std::streamsize>(room));
-      text.size += static_cast<std::size_t>(in.gcount());
-      if (!in || in.peek() == std::char_traits<char>::eof()) break;
+      std::size_t got = 0;
+      while (got < room) {
+        const std::size_t n = in->read(text.block.get() + text.size + got, room - got);
+        if (n == 0) break;
+        got += n;
+      }
+      text.size += got;
+      if (got < room) break;
+      // The block is full: one byte more tells whether the file goes on.
+      char next = 0;
+      if (in->read(&next, 1) == 0) break;
+      if (text.size >= kMaxJsonFileBytes)
+        throw LoadError(fmt::format("{}: more than {} MiB; files are read up to {} MiB", file.string(),
+                                    kMaxJsonFileBytes >> 20, kMaxJsonFileBytes >> 20));
       grow(std::max<std::size_t>(2 * text.size, 1 << 16));  // a size of 0 may be wrong (/proc)
+      text.block[text.size++] = next;
     }
   } catch (const std::bad_alloc&) {
     throw LoadError(fmt::format("{}: not enough memory to read the file", file.string()));
