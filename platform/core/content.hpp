@@ -1,36 +1,20 @@
 #pragma once
 // A content folder: the catalogue of scenes, the start scene, deployment
 // settings, and the template store.
-#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/core/confined_path.hpp"
 #include "platform/core/flat_json.hpp"
+#include "platform/core/json_file.hpp"
+#include "platform/core/load_error.hpp"
 
 namespace platform {
-
-// Bad content: the message names the file, the place in it and what is wrong.
-class LoadError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-// One problem of a content file, as a LoadError would report it: the place
-// in the file ("object 'Book/Cat', component Button, field 'clicked'", or
-// empty for the file as a whole) and what is wrong there.
-struct LoadProblem {
-  std::string place;
-  std::string what;
-};
-
-// "FILE: PLACE: WHAT", or "FILE: WHAT" without a place: a LoadError's text.
-std::string problemLine(const std::string& file, const LoadProblem& problem);
 
 class Content {
  public:
@@ -69,32 +53,5 @@ class Content {
   std::map<std::string, std::string, std::less<>> scenes_;  // name -> path inside the folder
   nlohmann::json settings_ = nlohmann::json::object();
 };
-
-// Limits of every JSON file the engine reads (docs/scene-format.md#limits).
-inline constexpr int kMaxJsonDepth = 128;                         // nested objects and lists
-inline constexpr std::uintmax_t kMaxJsonFileBytes = 64u << 20;    // 64 MiB
-inline constexpr std::size_t kMaxExcerpt = 60;                    // characters of a value quoted in an error
-
-// Parses a JSON file. Every problem becomes a LoadError naming the file and
-// the place: a syntax error (line and column), a number out of the range of
-// a double, a key written twice in one object (its path), nesting deeper than
-// kMaxJsonDepth, a file larger than kMaxJsonFileBytes, or memory running out.
-nlohmann::json readJsonFile(const std::filesystem::path& file);
-// The same for text already read; `fileName` names it in messages.
-nlohmann::json parseJsonText(std::string_view text, const std::string& fileName);
-// The same file read into a FlatJson, with the same checks and messages,
-// the list `stream` names handed over while it is read (FlatJson::Stream).
-FlatJson readFlatJsonFile(const std::filesystem::path& file, const FlatJson::Stream* stream = nullptr);
-
-// A short, printable quote of `value` for an error message: at most
-// kMaxExcerpt characters, cut with "...", invalid bytes replaced.
-std::string jsonExcerpt(const nlohmann::json& value);
-std::string textExcerpt(std::string_view text);
-
-// The file `relative` inside `folder`, if `relative` is a plain relative path
-// (no root, no "." or ".." part, no empty part, no backslash) and the file,
-// with every link on the way resolved, lies inside the real `folder`; else
-// nothing. The file need not exist.
-std::optional<std::filesystem::path> insideFolder(const std::filesystem::path& folder, std::string_view relative);
 
 }  // namespace platform

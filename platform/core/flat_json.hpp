@@ -2,9 +2,9 @@
 // A JSON document read into one array of nodes and one block of text: a
 // scene file of many objects costs a handful of allocations to read and to
 // drop, where a tree of nlohmann::json values costs several per object.
-// FlatJson::parse (in content.cpp, with the other JSON reading) refuses
-// exactly what readJsonFile documents in content.hpp, with the same
-// messages; readJsonFile itself reads through it. Values are turned into
+// FlatJson::parse refuses exactly what readJsonFile documents in
+// json_file.hpp, with the same messages; readJsonFile itself reads through
+// it. Values are turned into
 // nlohmann::json only where code asks for one (toJson).
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,10 @@
 #include <vector>
 
 namespace platform {
+
+// Nesting of objects and lists every JSON file the engine reads keeps to
+// (docs/scene-format.md#limits).
+inline constexpr int kMaxJsonDepth = 128;
 
 class FlatJson {
  public:
@@ -68,6 +72,11 @@ class FlatJson {
   // The same through nlohmann's parser alone, to hold the two to the same
   // documents and the same messages.
   static FlatJson parsePlain(std::string_view text, const std::string& fileName, const Stream* stream = nullptr);
+  // The same as parse for text followed by `room` more bytes of its block
+  // that may be read but not used: with enough room simdjson reads the text
+  // in place instead of copying it first.
+  static FlatJson parseBlock(std::string_view text, std::size_t room, const std::string& fileName,
+                             const Stream* stream = nullptr);
 
   // A node of the document; cheap to copy, valid while the document lives.
   class Value {
