@@ -82,10 +82,40 @@ def words(name):
     return re.sub(r"(?<=[a-z])(?=[A-Z])", " ", name)
 
 
+# ---------------------------------------------------------------- display names
+#
+# What a reader sees for a page, a model or a button: content/names.json,
+# the one table of display names ("pages", "models", "buttons", each from the
+# code name to the name shown). The scenes keep their code names; cards,
+# captions and button texts are written from the table.
+
+NAMES_FILE = ROOT / "content" / "names.json"
+_names = None
+
+
+def display_name(kind, name):
+    """The display name of `name` in the table's `kind` ("pages", "models"
+    or "buttons"); stops with a one-line message naming the entry missing."""
+    global _names
+    if _names is None:
+        _names = json.loads(NAMES_FILE.read_text())
+    shown = _names.get(kind, {}).get(name)
+    if not isinstance(shown, str) or not shown:
+        _stop(f"{NAMES_FILE}: {kind}: no display name for '{name}'; add it to the table")
+    return shown
+
+
+def button_text(name):
+    """The table's text for a button named `name`, or None when the table
+    has none (the window then shows the name)."""
+    display_name("buttons", "Home")  # reads the table
+    return _names["buttons"].get(name)
+
+
 def info_card(name, model):
-    """The hidden info card `name` of `model`: its name on a card across the
-    bottom of the screen."""
-    return hidden(name, components=[label(words(model), **INFO_CARD)])
+    """The hidden info card `name` of `model`: its display name on a card
+    across the bottom of the screen."""
+    return hidden(name, components=[label(display_name("models", model), **INFO_CARD)])
 
 
 def button_component(*calls, layout=None):
@@ -96,8 +126,10 @@ def button_component(*calls, layout=None):
 
 def button(name, *calls, layout=None, text=None):
     """An object `name` carrying a button whose click makes `calls`, placed
-    by `layout`, with `text` as its caption (by default its name)."""
+    by `layout`, with `text` as its caption (by default the table's text for
+    its name, else its name)."""
     components = [button_component(*calls, layout=layout)]
+    text = text or button_text(name)
     if text:
         components.append(label(text))
     return {"name": name, "components": components}
@@ -137,7 +169,7 @@ def home_objects():
         "name": "Navigation",
         "components": [{"class": "Home", "fields": {"Loading": "Navigation/Loading"}}],
         "children": [
-            button("HomeButton", call("Navigation", "Home", "home"), layout=TOP_LEFT, text="Home"),
+            button("HomeButton", call("Navigation", "Home", "home"), layout=TOP_LEFT, text=button_text("Home")),
             hidden("Loading", components=[label("Loading...", **MESSAGE)]),
         ],
     }
@@ -396,7 +428,8 @@ def placeholder(name, kind, size=1.0):
         parts = [_part("Body", "sphere", main, [0, 0.4, 0], [0.8, 0.8, 0.8], size),
                  _part("Stem", "cylinder", [0.45, 0.3, 0.15], [0, 0.78, 0], [0.06, 0.15, 0.06], size),
                  _part("Leaf", "cone", second, [0.1, 0.85, 0], [0.12, 0.2, 0.12], size)]
-    return {"components": [{"class": "MeshView", "fields": {"mesh": name, "label": name}}], "children": parts}
+    return {"components": [{"class": "MeshView", "fields": {"mesh": name, "label": display_name("models", name)}}],
+            "children": parts}
 
 
 def sparkle_fields():

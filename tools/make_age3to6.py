@@ -47,7 +47,7 @@ Run from anywhere: python3 tools/make_age3to6.py [--content DIR] [--arbook PATH]
 
 from book_parts import (PAGE_SIZE, placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button,
                         call, folder, generator_options, hidden, home_objects, info_card, page_anchor, read_boards,
-                        top_row, tour_text, words, write_scene, write_tour)
+                        top_row, tour_text, display_name, write_scene, write_tour)
 
 # The book's model of each group's first member, where its slot name on the
 # variant switcher differs: the group's buttons sit on that model's page.
@@ -113,7 +113,7 @@ def anchor(page, content, group):
         children += [hidden(slot, **placeholder(slot, "animal", 0.1)) for slot, _, _, _ in members[1:]]
         # Captioned with the member's name, as its card names it.
         children.append(folder("Variants", [button(handler, call(HOLDER, SWITCHER, handler),
-                                                   layout=top_row(len(members), i), text=words(model.split("/")[-1]))
+                                                   layout=top_row(len(members), i), text=display_name("models", model.split("/")[-1]))
                                             for i, (_, handler, model, _) in enumerate(members)]))
     return page_anchor(page, [call(HOLDER, BOARDS[0], page)], on_lost, children, size=PAGE_SIZE)
 

@@ -36,7 +36,7 @@ Run from anywhere: python3 tools/make_alphabet.py [--content DIR] [--arbook PATH
 """
 
 from book_parts import (PAGE_SIZE, BOTTOM_LEFT, BOTTOM_MIDDLE, BOTTOM_RIGHT, INFO_CARD, label, place, placeholder,
-                        sparkle_fields, button, call, folder, generator_options, hidden, home_objects, page_anchor,
+                        sparkle_fields, button, call, display_name, folder, generator_options, hidden, home_objects, page_anchor,
                         read_boards, tour_text, write_scene_and_tour)
 
 # A letter panel's Close button, just above the top right corner of the
@@ -166,7 +166,7 @@ def scene(book):
         folder("Pages", [anchor(book, x) for x in book.letters]),
         folder("Canvas", [
             folder("Panels", [
-                hidden(f"{x.slot}Panel", components=[label(f"{x.slot} is for {x.item}", **INFO_CARD)],
+                hidden(f"{x.slot}Panel", components=[label(display_name("pages", x.slot), **INFO_CARD)],
                        children=[button("Close", call("Boards", "UI", x.close), layout=CLOSE)])
                 for x in book.letters]),
             hidden("JokerMenu", children=joker_menu),

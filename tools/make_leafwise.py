@@ -33,7 +33,7 @@ Run from anywhere: python3 tools/make_leafwise.py [--content DIR] [--arbook PATH
 """
 
 from book_parts import (BOTTOM_RIGHT, PAGE_SIZE, placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots,
-                        button_component, call, folder, generator_options, hidden, home_objects, info_card, label,
+                        button_component, button_text, call, display_name, folder, generator_options, hidden, home_objects, info_card, label,
                         page_anchor, read_boards, tour_text, write_scene_and_tour)
 
 HOLDER = "Switchboards"
@@ -48,7 +48,7 @@ MODEL_HIT_BOX = {"center": [0, 0.5, 0], "size": [1, 1, 1]}
 
 def model(name):
     return hidden(name, scale=MODEL_SCALE, components=[
-        {"class": "MeshView", "fields": {"mesh": name, "label": name}},
+        {"class": "MeshView", "fields": {"mesh": name, "label": display_name("models", name)}},
         {"class": "HitBox", "fields": MODEL_HIT_BOX},
         {"class": "onClickForScaling"},
         {"class": "rotateController"},
@@ -65,7 +65,7 @@ def anchor(board, page, content):
 def reset_button(fields, reset):
     """Reset button `reset`: a click puts back the model of the same name."""
     on_click = call(fields[reset[len("Reset"):]], "ResetCSharp", "OnReset")
-    return hidden(reset, components=[button_component(on_click, layout=BOTTOM_RIGHT), label("Reset")])
+    return hidden(reset, components=[button_component(on_click, layout=BOTTOM_RIGHT), label(button_text("Reset"))])
 
 
 def scene(board):

@@ -17,6 +17,7 @@
 #include "platform/backends/vision/page_database.hpp"
 #include "platform/core/classdb.hpp"
 #include "platform/core/content.hpp"
+#include "platform/core/display_names.hpp"
 #include "platform/runtime/engine.hpp"
 #include "platform/runtime/scene_data.hpp"
 #include "platform/runtime/tracker.hpp"
@@ -228,6 +229,16 @@ class Checker {
       if (!content_->hasScene(name))
         throw std::invalid_argument(fmt::format("{}: no scene named '{}'", catalogue, name));
     engine_.setContent(content);
+    std::error_code ec;
+    hasNames_ = fs::exists(platform::DisplayNames::file(content_->folder()), ec);
+    try {
+      names_ = platform::DisplayNames::load(content_->folder());
+    } catch (const platform::LoadError& e) {
+      const std::string file = platform::DisplayNames::file(content_->folder()).string();
+      std::string what = e.what();
+      if (what.starts_with(file + ": ")) what.erase(0, file.size() + 2);
+      add({Severity::Error, "load", file, "", "", "", what});
+    }
 
     const bool whole = options_.scenes.empty();
     std::map<std::string, std::vector<std::string>> files;  // file in the folder -> its scene names
@@ -286,6 +297,58 @@ class Checker {
     checkPages(file.string(), fs::path(rel).stem().string(), model);
     checkTemplateNames(file.string(), model);
     checkHidden(file.string(), model);
+    checkMeshes(file.string(), model);
+    checkSounds(file.string(), model);
+  }
+
+  // What each MeshView draws: a model file inside the folder, a built-in
+  // shape, or (with neither) nothing of its own.
+  void checkMeshes(const std::string& file, const SceneModel& model) {
+    for (const std::string& path : model.order)
+      for (const ComponentNode& c : model.objects.at(path).components) {
+        if (c.info->name != "MeshView") continue;
+        const std::string mesh = textField(c, "mesh", "");
+        if (mesh.empty()) continue;
+        if (mesh.ends_with(".gltf") || mesh.ends_with(".glb")) {
+          const auto found = content_->contentFile(mesh);
+          std::error_code ec;
+          if (!found || !fs::is_regular_file(*found, ec))
+            add({Severity::Error, "mesh", file, path, c.info->name, "mesh",
+                 fmt::format("no model file '{}' in the content folder: the window cannot show the scene",
+                             platform::textExcerpt(mesh))});
+        } else if (textField(c, "shape", "").empty()) {
+          add({Severity::Warning, "mesh", file, path, c.info->name, "mesh",
+               fmt::format("'{}' is neither a model file (.gltf or .glb) nor a built-in shape (field 'shape'): "
+                           "the object draws nothing of its own",
+                           platform::textExcerpt(mesh))});
+        }
+      }
+  }
+
+  // Sound controls: a binding that plays an emitter, and an object named as
+  // a sound ("...Sound"), need a clip to play.
+  void checkSounds(const std::string& file, const SceneModel& model) {
+    const auto clipOf = [&](std::string_view path) -> std::optional<std::string> {
+      const ComponentNode* e = model.component(path, "AudioEmitter");
+      if (!e) return std::nullopt;
+      return textField(*e, "clip", "");
+    };
+    std::set<std::string> reported;
+    for (const BindingUse& b : model.bindings) {
+      if (b.cls != "AudioEmitter" || b.handler != "play") continue;
+      const auto clip = clipOf(b.target);
+      if (clip && clip->empty() && reported.insert(b.target).second)
+        add({Severity::Error, "sound", file, b.target, "AudioEmitter", "clip",
+             fmt::format("'{}' plays it, but it has no clip: the sound control is silent", b.object)});
+    }
+    for (const std::string& path : model.order) {
+      const std::string name = path.substr(path.rfind('/') + 1);
+      if (!name.ends_with("Sound") || reported.contains(path)) continue;
+      const auto clip = clipOf(path);
+      if (!clip || clip->empty())
+        add({Severity::Warning, "sound", file, path, "", "",
+             "a sound control without a clip (an AudioEmitter with 'clip'): it plays nothing"});
+    }
   }
 
   // Bound handlers: what they would write, and which scenes they open.
@@ -390,8 +453,12 @@ class Checker {
                fmt::format("page '{}' is anchored at '{}' already: the tracker drives the first anchor of a page "
                            "only, so this one is never found",
                            page, it->second)});
-        } else if (hasPictures) {
-          checkPicture(file, book, c, page);
+        } else {
+          if (hasPictures) checkPicture(file, book, c, page);
+          if (hasNames_ && !names_.find(platform::DisplayNames::Kind::Page, page))
+            add({Severity::Warning, "display-name", file, path, cls, "page",
+                 fmt::format("page '{}' has no display name in {}: readers see its code name", page,
+                             platform::DisplayNames::file(content_->folder()).string())});
         }
         const auto bound = [&](std::string_view list) {
           return c.fields && c.fields->contains(list) && (*c.fields)[list].is_array() && !(*c.fields)[list].empty();
@@ -567,6 +634,8 @@ class Checker {
 
   const Options& options_;
   const platform::Content* content_ = nullptr;
+  platform::DisplayNames names_;
+  bool hasNames_ = false;  // the folder has a names table: every page needs its entry
   platform::Engine engine_;
   Report report_;
   std::map<std::string, std::set<std::string>> opens_;  // scene file -> scenes its bound handlers open

@@ -48,8 +48,10 @@ bool isCard(const TextLabel& l) { return l.size.x > 0.0f || l.size.y > 0.0f; }
 }  // namespace
 
 Frontend::Frontend(Engine& engine, Window& window, std::filesystem::path contentFolder)
-    : engine_(engine), window_(window), renderer_(std::move(contentFolder)), input_(engine) {
+    : engine_(engine), window_(window), names_(DisplayNames::load(contentFolder)),
+      renderer_(std::move(contentFolder)), input_(engine) {
   engine_.addObserver(this);
+  overlay_.names = &names_;
   pageRows_ = [this](std::vector<PageRow>& rows) { anchorRows(engine_, rows); };
   view_ = makeView(engine_, window_.size(), nullptr);
 }

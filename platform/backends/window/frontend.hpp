@@ -77,6 +77,7 @@ class Frontend : public EngineObserver {
 
   Engine& engine_;
   Window& window_;
+  DisplayNames names_;  // the content's, for the overlay
   SceneRenderer renderer_;
   UiLayout layout_;
   InputBridge input_;

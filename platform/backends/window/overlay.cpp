@@ -123,7 +123,9 @@ void Overlay::draw(Engine& engine, float frameSeconds, const PageRows& pages) {
       if (!r.tracked) continue;
       ImGui::ProgressBar(r.quality, ImVec2(90, 0), "");
       ImGui::SameLine();
-      ImGui::Text("%s  %.2f", r.page.c_str(), r.quality);
+      const std::string* shown = names ? names->find(DisplayNames::Kind::Page, r.page) : nullptr;
+      ImGui::Text("%s%s%s%s  %.2f", shown ? shown->c_str() : "", shown ? " (" : "", r.page.c_str(), shown ? ")" : "",
+                  r.quality);
     }
   }
   ImGui::End();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/display_names.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace platform::window {
@@ -26,6 +27,9 @@ void anchorRows(Engine& engine, std::vector<PageRow>& rows);
 class Overlay {
  public:
   bool visible = false;
+  // The content's display names: the pages panel shows each tracked page's
+  // beside its code name. Not owned; may stay null.
+  const DisplayNames* names = nullptr;
   // Between ImGui::NewFrame and ImGui::Render.
   void draw(Engine& engine, float frameSeconds, const PageRows& pages);
 
