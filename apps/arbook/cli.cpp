@@ -7,9 +7,89 @@
 #include <vector>
 
 #include "apps/arbook/commands.hpp"
+#include "apps/arbook/near_names.hpp"
 #include "apps/arbook/version.hpp"
 
 namespace arbook {
+
+namespace {
+
+// "arbook", "arbook pages": how a user types the command `app` is.
+std::string commandLine(const CLI::App* app) {
+  std::string line;
+  for (; app; app = app->get_parent()) line = app->get_name() + (line.empty() ? "" : " " + line);
+  return line;
+}
+
+const CLI::App* subcommandNamed(const CLI::App* app, const std::string& name) {
+  for (const CLI::App* sub : app->get_subcommands([](const CLI::App*) { return true; }))
+    if (sub->check_name(name)) return sub;
+  return nullptr;
+}
+
+std::vector<std::string> subcommandNames(const CLI::App* app) {
+  std::vector<std::string> names;
+  for (const CLI::App* sub : app->get_subcommands([](const CLI::App*) { return true; }))
+    names.push_back(sub->get_name());
+  return names;
+}
+
+// The option of `app` (or of a command above it) that `name` ("--scene",
+// "-h") names, if any.
+const CLI::Option* optionNamed(const CLI::App* app, const std::string& name) {
+  for (; app; app = app->get_parent())
+    for (const CLI::Option* opt : app->get_options())
+      if (!opt->get_positional() && opt->check_name(name)) return opt;
+  return nullptr;
+}
+
+std::vector<std::string> optionNames(const CLI::App* app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* opt : app->get_options())
+    for (const std::string& n : opt->get_lnames()) names.push_back("--" + n);
+  return names;
+}
+
+// What a user who typed `argv` got wrong, in one line that names the nearest
+// valid names and where the full list is; empty when the walk finds nothing
+// wrong (the parser's own message is used then).
+std::string explainMistake(const CLI::App& app, int argc, const char* const* argv) {
+  const CLI::App* at = &app;
+  bool positionals = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    if (arg.size() > 1 && arg[0] == '-') {
+      const std::string name = arg.substr(0, arg.find('='));
+      const CLI::Option* opt = optionNamed(at, name);
+      if (!opt)
+        return fmt::format("'{}' is not an option of {}{} ({} --help lists them)", name, commandLine(at),
+                           didYouMean(nearestNames(name, optionNames(at))), commandLine(at));
+      if (opt->get_type_size_max() > 0 && arg.find('=') == std::string::npos && name.starts_with("--")) ++i;
+      continue;
+    }
+    if (const CLI::App* sub = subcommandNamed(at, arg)) {
+      at = sub;
+      positionals = !sub->get_options([](const CLI::Option* o) { return o->get_positional(); }).empty();
+      continue;
+    }
+    if (at->get_require_subcommand_min() > 0)
+      return fmt::format("'{}' is not a command of {}{} ({} --help lists them)", arg, commandLine(at),
+                         didYouMean(nearestNames(arg, subcommandNames(at))), commandLine(at));
+    if (!positionals)
+      return fmt::format("{} takes no argument '{}' ({} --help says what it takes)", commandLine(at), arg,
+                         commandLine(at));
+  }
+  if (at->get_require_subcommand_min() > 0) {
+    std::string list;
+    for (const std::string& n : subcommandNames(at)) list += (list.empty() ? "" : ", ") + n;
+    return fmt::format("{} needs a command: {} ({} --help says what each does)", commandLine(at), list,
+                       commandLine(at));
+  }
+  return "";
+}
+
+}  // namespace
 
 std::string defaultContent() {
   if (const char* env = std::getenv("ARBOOK_CONTENT"); env && *env) return env;
@@ -31,6 +111,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   commands.push_back(addPlayCommand(app));
   commands.push_back(addClassesCommand(app));
   commands.push_back(addCheckCommand(app));
+  commands.push_back(addScenesCommand(app));
 
   try {
     app.parse(argc, argv);
@@ -41,7 +122,8 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     out << e.what() << '\n';
     return kOk;
   } catch (const CLI::ParseError& e) {
-    err << "error: " << e.what() << '\n';
+    const std::string mistake = explainMistake(app, argc, argv);
+    err << "error: " << (mistake.empty() ? e.what() : mistake) << '\n';
     return kBadInput;
   }
   for (const Command& c : commands)

@@ -28,5 +28,6 @@ Command addTrackingReportCommand(CLI::App& app);
 Command addCheckCommand(CLI::App& app);
 Command addPlayCommand(CLI::App& app);
 Command addClassesCommand(CLI::App& app);
+Command addScenesCommand(CLI::App& app);
 
 }  // namespace arbook

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -13,6 +14,7 @@
 
 #include "apps/arbook/app_classes.hpp"
 #include "apps/arbook/cli.hpp"
+#include "apps/arbook/near_names.hpp"
 #include "platform/services/audio.hpp"
 
 namespace arbook {
@@ -74,6 +76,36 @@ class Session::Pacer : public platform::EngineObserver {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
+// The wall time the frames take: from the first frame on, for the closing
+// line's frame rate and worst frame.
+class Session::FrameClock : public platform::EngineObserver {
+ public:
+  explicit FrameClock(platform::Engine& engine) : engine_(engine) { engine_.addObserver(this); }
+  ~FrameClock() override { engine_.removeObserver(this); }
+  FrameClock(const FrameClock&) = delete;
+  FrameClock& operator=(const FrameClock&) = delete;
+  void onFrame(std::uint64_t /*frame*/, double /*time*/) override {
+    const auto now = std::chrono::steady_clock::now();
+    if (frames_ > 0) worst_ = std::max(worst_, now - last_);
+    if (frames_++ == 0) first_ = now;
+    last_ = now;
+  }
+  // "; 5230 frames a second of wall time, worst frame 1.84 ms", or "" before two frames.
+  std::string text() const {
+    if (frames_ < 2) return "";
+    const double seconds = std::chrono::duration<double>(last_ - first_).count();
+    return fmt::format("; {:.0f} frames a second of wall time, worst frame {:.2f} ms",
+                       seconds > 0 ? static_cast<double>(frames_ - 1) / seconds : 0.0,
+                       std::chrono::duration<double, std::milli>(worst_).count());
+  }
+
+ private:
+  platform::Engine& engine_;
+  std::uint64_t frames_ = 0;
+  std::chrono::steady_clock::time_point first_, last_;
+  std::chrono::steady_clock::duration worst_{};
+};
+
 Session::Session(const SessionOptions& opt, std::shared_ptr<const platform::Content> content, float fps,
                  std::ostream& out)
     : opt_(opt), content_(std::move(content)) {
@@ -83,6 +115,7 @@ Session::Session(const SessionOptions& opt, std::shared_ptr<const platform::Cont
   // has opened; until then the records wait in memory.
   if (!opt.trace.empty()) trace_ = std::make_unique<platform::TraceWriter>(engine_);
   account_ = std::make_unique<platform::AccountPrinter>(engine_, opt.quiet ? devnull_ : out);
+  clock_ = std::make_unique<FrameClock>(engine_);
 }
 
 Session::~Session() = default;
@@ -105,8 +138,11 @@ std::unique_ptr<Session> Session::create(const SessionOptions& opt, std::ostream
   }
   const std::string scene = opt.scene.empty() ? content->startScene() : opt.scene;
   if (!content->hasScene(scene)) {
+    std::vector<std::string> names;
+    for (const auto& [name, file] : content->scenes()) names.push_back(name);
     err << "error: " << (content->folder() / "catalogue.json").string() << ": no scene named '"
-        << platform::textExcerpt(scene) << "'\n";
+        << platform::textExcerpt(scene) << "'" << didYouMean(nearestNames(scene, names))
+        << " (arbook scenes lists them)\n";
     return nullptr;
   }
   if (!opt.trace.empty()) {
@@ -167,9 +203,9 @@ int Session::finish(int status, std::ostream& err) {
 
 void Session::printSummary(std::ostream& out) {
   const int errors = engine_.log().levelCount(platform::LogLevel::Error);
-  out << fmt::format("done: {} frames, {:.3f} s of game time, {} pages found, {} lost, {} failures, {} errors logged\n",
+  out << fmt::format("done: {} frames, {:.3f} s of game time, {} pages found, {} lost, {} failures, {} errors logged{}\n",
                      engine_.frame(), engine_.time(), account_->pagesFound(), account_->pagesLost(),
-                     account_->failures(), errors);
+                     account_->failures(), errors, clock_->text());
 }
 
 }  // namespace arbook

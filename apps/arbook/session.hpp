@@ -65,6 +65,7 @@ class Session {
  private:
   Session(const SessionOptions& opt, std::shared_ptr<const platform::Content> content, float fps, std::ostream& out);
   class Pacer;
+  class FrameClock;
 
   SessionOptions opt_;
   std::string scene_;
@@ -76,6 +77,7 @@ class Session {
   std::unique_ptr<platform::TraceWriter> trace_;
   std::unique_ptr<platform::AccountPrinter> account_;
   std::unique_ptr<Pacer> pacer_;
+  std::unique_ptr<FrameClock> clock_;
   bool realSound_ = false;
 };
 
