@@ -19,6 +19,7 @@
 #include "platform/backends/vision/page_art.hpp"
 #include "platform/backends/vision/page_database.hpp"
 #include "platform/backends/vision/page_finder.hpp"
+#include "platform/backends/vision/motion_file.hpp"
 #include "platform/backends/vision/synthetic_camera.hpp"
 #include "platform/backends/vision/tracking_report.hpp"
 #include "test_support.hpp"
@@ -144,7 +145,7 @@ TEST_F(SmallBook, VideoOfTheSyntheticCameraRunsTheBook) {
   std::vector<vision::SyntheticPage> art;
   for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
   vision::SyntheticCamera camera(art, vision::Intrinsics::fromFieldOfView({640, 480}, 60),
-                                 vision::SyntheticCamera::loadMotion(motion, pages(), seed));
+                                 vision::loadMotionFile(motion, pages(), seed));
   const fs::path video = dir.path() / "tour.avi";
   cv::VideoWriter writer(video.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30, {640, 480});
   ASSERT_TRUE(writer.isOpened());

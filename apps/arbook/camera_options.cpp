@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/backends/vision/sources.hpp"
+#include "platform/backends/vision/motion_file.hpp"
 #include "platform/backends/vision/synthetic_camera.hpp"
 #include "platform/runtime/engine.hpp"
 
@@ -82,7 +83,7 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
     }
     std::uint64_t seed = o.seed;
     auto motion = o.motion.empty() ? vision::SyntheticCamera::gentleTour(names)
-                                   : vision::SyntheticCamera::loadMotion(o.motion, names, seed);
+                                   : vision::loadMotionFile(o.motion, names, seed);
     source = std::make_unique<vision::SyntheticCamera>(std::move(pages), lens.forSize(cv::Size(w, h)),
                                                        std::move(motion), seed);
   }

@@ -45,11 +45,6 @@ class SyntheticCamera : public CameraSource {
 
   // Each page in turn, gently swaying, with a short empty gap after each.
   static std::vector<MotionSegment> gentleTour(const std::vector<std::string>& pages);
-  // A motion file (see docs/tracking.md). Throws std::runtime_error naming
-  // the file and line. `pages` are the names it may use; `seed` is set by a
-  // `seed` line when there is one.
-  static std::vector<MotionSegment> loadMotion(const std::filesystem::path& file,
-                                               const std::vector<std::string>& pages, std::uint64_t& seed);
 
   bool read(CameraFrame& frame) override;
   cv::Size size() const override { return intrinsics_.size; }
