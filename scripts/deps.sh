@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libfmt-dev libspdlog-dev
           libcli11-dev libsimdjson-dev libgtest-dev libgmock-dev libbenchmark-dev libopenal-dev libsndfile1-dev python3
+          # printing the books and the calibration board (PDF), and reading the PDF back in tests
+          libcairo2-dev poppler-utils
           # page tracking and camera sources
           libopencv-dev
           # the window: SDL2, OpenGL through libepoxy, Dear ImGui, glTF models

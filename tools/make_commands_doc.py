@@ -63,8 +63,14 @@ def subcommands(top_help):
 def render(arbook):
     top = help_text(arbook, [])
     parts = [INTRO, "## `arbook`\n\n```text\n" + top + "```\n"]
+    def add(words):
+        text = help_text(arbook, words)
+        parts.append(f"## `arbook {' '.join(words)}`\n\n```text\n" + text + "```\n")
+        for name in subcommands(text):  # a command's own subcommands follow it
+            add([*words, name])
+
     for name in subcommands(top):
-        parts.append(f"## `arbook {name}`\n\n```text\n" + help_text(arbook, [name]) + "```\n")
+        add([name])
     return "\n".join(parts)
 
 

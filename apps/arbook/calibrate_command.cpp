@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "apps/arbook/commands.hpp"
+#include "apps/arbook/print_sheets.hpp"
 #include "platform/backends/vision/calibration.hpp"
 #include "platform/backends/vision/sources.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 namespace vision = platform::vision;
 
 struct CalibrateOptions {
-  std::string images, video, board = "9x6", output;
+  std::string images, video, board = "9x6", output, boardPdf;
   double square = 1.0;
   int every = 1;
 };
@@ -29,6 +30,7 @@ int calibrate(const CalibrateOptions& opt, std::ostream& out, std::ostream& err)
     err << "error: --board: '" << opt.board << "': expected inner corners as COLSxROWS, each from 2 to 100\n";
     return kBadInput;
   }
+  if (!opt.boardPdf.empty()) return writeBoardPdf(opt.boardPdf, cols, rows, opt.square, out, err);
   try {
     const vision::LensSetting lens;
     auto source = opt.video.empty() ? vision::openImageFolder(opt.images, lens) : vision::openVideoFile(opt.video, lens);
@@ -58,9 +60,18 @@ Command addCalibrateCommand(CLI::App& app) {
       ->capture_default_str();
   c->add_option("--every", opt->every, "Use every Nth picture of a video")->check(CLI::Range(1, 10000))
       ->capture_default_str();
-  c->add_option("--output", opt->output, "Calibration file to write (.yml, .xml or .json)")->required();
-  c->callback([images, video] {
+  auto* output = c->add_option("--output", opt->output, "Calibration file to write (.yml, .xml or .json)");
+  auto* pdf = c->add_option("--board-pdf", opt->boardPdf,
+                            "Instead: write the board as an A4 PDF to print, its squares --square millimetres "
+                            "(default 25)");
+  pdf->excludes(images)->excludes(video)->excludes(output);
+  c->callback([images, video, output, pdf, opt, square = c->get_option("--square")] {
+    if (pdf->count()) {
+      if (!square->count()) opt->square = 25;
+      return;
+    }
     if (!images->count() && !video->count()) throw CLI::RequiredError("--images or --video");
+    if (!output->count()) throw CLI::RequiredError("--output");
   });
   return {c, [opt](std::ostream& out, std::ostream& err) { return calibrate(*opt, out, err); }};
 }

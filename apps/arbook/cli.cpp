@@ -105,7 +105,9 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   // One line per subcommand; each lives in its own file.
   std::vector<Command> commands;
   commands.push_back(addRunCommand(app));
-  commands.push_back(addPagesCommand(app));
+  Command pages = addPagesCommand(app);
+  commands.push_back(addPagesPrintCommand(*pages.command));  // before `pages`, whose own run scores
+  commands.push_back(pages);
   commands.push_back(addCalibrateCommand(app));
   commands.push_back(addTrackingReportCommand(app));
   commands.push_back(addPlayCommand(app));

@@ -23,6 +23,11 @@ std::string defaultContent();
 
 Command addRunCommand(CLI::App& app);
 Command addPagesCommand(CLI::App& app);
+// `pages print`, under the `pages` command.
+Command addPagesPrintCommand(CLI::App& pages);
+// `calibrate --board-pdf`: the chessboard to print; returns the exit status.
+int writeBoardPdf(const std::string& file, int cols, int rows, double squareMm, std::ostream& out,
+                  std::ostream& err);
 Command addCalibrateCommand(CLI::App& app);
 Command addTrackingReportCommand(CLI::App& app);
 Command addCheckCommand(CLI::App& app);
