@@ -180,6 +180,9 @@ Command addPlayCommand(CLI::App& app) {
   play->add_option("--frames", opt->frames, "Frames to run after the scenario, then close (default: until closed)");
   play->add_option("--trace", opt->trace, "Write a JSON Lines trace to this file");
   play->add_flag("--quiet", opt->quiet, "Print only the summary line");
+  play->add_flag("--verbose", opt->verbose,
+                "Also print info lines and what the sound and graphics libraries say")
+      ->excludes("--quiet");
   play->add_option("--audio", opt->audio, "Sound output: openal (real sound) or null (silent)")
       ->check(CLI::IsMember({"null", "openal"}))
       ->capture_default_str();

@@ -67,6 +67,9 @@ Command addRunCommand(CLI::App& app) {
   run->add_option("--trace", opt->trace, "Write a JSON Lines trace to this file");
   run->add_option("--fps", opt->fps, "Fixed frame rate of the headless run, 1 to 1000")->capture_default_str();
   run->add_flag("--quiet", opt->quiet, "Print only the summary line");
+  run->add_flag("--verbose", opt->verbose,
+                "Also print info lines and what the sound and graphics libraries say")
+      ->excludes("--quiet");
   run->add_option("--audio", opt->audio, "Sound output: null (silent, game-time clock) or openal (real sound, frames "
                                          "paced to the wall clock)")
       ->check(CLI::IsMember({"null", "openal"}))

@@ -15,6 +15,7 @@
 #include "apps/arbook/app_classes.hpp"
 #include "apps/arbook/cli.hpp"
 #include "apps/arbook/near_names.hpp"
+#include "platform/core/library_chatter.hpp"
 #include "platform/services/audio.hpp"
 
 namespace arbook {
@@ -111,6 +112,10 @@ Session::Session(const SessionOptions& opt, std::shared_ptr<const platform::Cont
     : opt_(opt), content_(std::move(content)) {
   engine_.setContent(content_);
   engine_.setFixedStep(1.0f / fps);
+  // Warnings and errors reach the terminal; info lines only when asked for
+  // (they are in the trace either way).
+  engine_.log().setConsoleLevel(opt.verbose ? platform::LogLevel::Info : platform::LogLevel::Warning);
+  platform::showLibraryChatter(opt.verbose);
   // The trace file is opened (and an old one replaced) only once the scene
   // has opened; until then the records wait in memory.
   if (!opt.trace.empty()) trace_ = std::make_unique<platform::TraceWriter>(engine_);

@@ -23,6 +23,7 @@ struct SessionOptions {
   std::string trace;
   std::string fps = "60";  // checked by hand, as --frames is
   bool quiet = false;
+  bool verbose = false;  // info lines and the libraries' own chatter on standard error too
   std::string audio = "null";
 };
 

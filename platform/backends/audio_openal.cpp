@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/backends/audio_backends.hpp"
+#include "platform/core/library_chatter.hpp"
 #include "platform/services/audio.hpp"
 
 namespace platform {
@@ -168,6 +169,9 @@ class OpenAlDevice final : public AudioDevice {
 };
 
 std::unique_ptr<AudioDevice> openOpenAlDevice(std::string& why) {
+  // Without a sound card the ALSA layer writes nine lines of its own; the
+  // reason the device is not used is logged below.
+  const LibraryChatterGuard quiet;
   ALCdevice* device = alcOpenDevice(nullptr);
   if (!device) {
     why = "no sound device could be opened";
