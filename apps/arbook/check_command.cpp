@@ -31,7 +31,8 @@ int runCheck(const CheckOptions& opt, std::ostream& out, std::ostream& err) {
     return kBadInput;
   }
   if (opt.json) {
-    out << report.toJson().dump(2) << '\n';
+    // A path need not be UTF-8: its invalid bytes are written as U+FFFD.
+    out << report.toJson().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
   } else {
     for (const check::Finding& f : report.findings) out << f.line() << '\n';
     out << report.summary() << '\n';

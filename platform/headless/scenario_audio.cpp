@@ -39,7 +39,7 @@ void expectClip(ScenarioPlay& p, const ScenarioArgs& a) {
 void expectPlaytime(ScenarioPlay& p, const ScenarioArgs& a) {
   const AudioEmitter& e = emitterOf(p, a.text(0));
   const float tol = a.numberOr(2, 1e-3f);
-  if (std::fabs(e.time() - a.number(1)) > tol)
+  if (!within(e.time(), a.number(1), tol))
     p.fail(fmt::format("expected the playback time of '{}' to be {} s within {}, but it is {} s", a.text(0),
                        a.number(1), tol, e.time()));
 }

@@ -250,18 +250,22 @@ void expectPose(ScenarioPlay& p, const ScenarioArgs& a) {
   const Vec3 want(a.number(1), a.number(2), a.number(3));
   const float tol = a.numberOr(4, 1e-4f);
   const Vec3 is = kind == PoseKind::Position ? o.position() : kind == PoseKind::Scale ? o.localScale() : o.eulerAngles();
+  // A component that is not finite (NaN from a division by zero) fails
+  // whatever the tolerance.
   float err = 0.0f;
-  if constexpr (kind == PoseKind::Rotation) {
+  if (!std::isfinite(is.x) || !std::isfinite(is.y) || !std::isfinite(is.z)) {
+    err = INFINITY;
+  } else if constexpr (kind == PoseKind::Rotation) {
     // Compare rotations, not angle triples: (90, 90, 0) and (90, 0, 270) are one rotation.
     // In double precision, so that small gaps are not lost to rounding.
     const glm::dquat x(o.rotation()), y(quatFromEuler(want));
-    const double d = std::min(1.0, std::fabs(glm::dot(glm::normalize(x), glm::normalize(y))));
-    err = static_cast<float>(2.0 * std::acos(d) * 57.29577951308232);
+    const double d = std::fabs(glm::dot(glm::normalize(x), glm::normalize(y)));
+    err = d >= 1.0 ? 0.0f : static_cast<float>(2.0 * std::acos(d) * 57.29577951308232);  // NaN stays NaN
   } else {
     for (int i = 0; i < 3; ++i) err = std::max(err, std::fabs(is[i] - want[i]));
   }
   const char* what = kind == PoseKind::Position ? "position" : kind == PoseKind::Scale ? "scale" : "rotation";
-  if (err > tol)
+  if (!(err <= tol))
     p.fail(fmt::format("expected {} of '{}' to be ({}, {}, {}) within {}, but it is ({}, {}, {})", what, a.text(0),
                        want.x, want.y, want.z, tol, is.x, is.y, is.z));
 }

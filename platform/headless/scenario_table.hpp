@@ -4,6 +4,7 @@
 // their own beside the others (scenario_ui.cpp, scenario_audio.cpp,
 // scenario_device.cpp) and join the table through add*Commands below; only
 // this layer sees them, so lower layers never include the headless one.
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,10 @@
 #include "platform/runtime/engine.hpp"
 
 namespace platform {
+
+// Whether `is` lies within `tol` of `want`; a value that is not a finite
+// number (NaN, infinity) never does, so an expectation on it fails.
+inline bool within(float is, float want, float tol) { return std::isfinite(is) && std::fabs(is - want) <= tol; }
 
 class PageAnchor;
 class Scenario;

@@ -44,14 +44,14 @@ void expectText(ScenarioPlay& p, const ScenarioArgs& a) {
 
 void expectFill(ScenarioPlay& p, const ScenarioArgs& a) {
   const FillImage& f = componentOf<FillImage>(p, a.text(0), "FillImage");
-  if (std::fabs(f.fill - a.number(1)) > a.numberOr(2, 1e-6f))
+  if (!within(f.fill, a.number(1), a.numberOr(2, 1e-6f)))
     p.fail(fmt::format("expected the fill of '{}' to be {}, but it is {}", a.text(0), a.number(1), f.fill));
 }
 
 void expectSlider(ScenarioPlay& p, const ScenarioArgs& a) {
   const Slider& s = componentOf<Slider>(p, a.text(0), "Slider");
   const float tol = a.numberOr(2, 1e-3f);
-  if (std::fabs(s.value - a.number(1)) > tol)
+  if (!within(s.value, a.number(1), tol))
     p.fail(fmt::format("expected the slider '{}' at {} within {}, but it is at {}", a.text(0), a.number(1), tol,
                        s.value));
 }
@@ -59,7 +59,7 @@ void expectSlider(ScenarioPlay& p, const ScenarioArgs& a) {
 void expectRange(ScenarioPlay& p, const ScenarioArgs& a) {
   const Slider& s = componentOf<Slider>(p, a.text(0), "Slider");
   const float tol = a.numberOr(3, 1e-3f);
-  if (std::fabs(s.minimum - a.number(1)) > tol || std::fabs(s.maximum - a.number(2)) > tol)
+  if (!within(s.minimum, a.number(1), tol) || !within(s.maximum, a.number(2), tol))
     p.fail(fmt::format("expected the slider '{}' to run from {} to {}, but it runs from {} to {}", a.text(0),
                        a.number(1), a.number(2), s.minimum, s.maximum));
 }
