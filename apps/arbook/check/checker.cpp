@@ -18,6 +18,7 @@
 #include "platform/core/classdb.hpp"
 #include "platform/core/content.hpp"
 #include "platform/core/display_names.hpp"
+#include "platform/core/model_file.hpp"
 #include "platform/runtime/engine.hpp"
 #include "platform/runtime/scene_data.hpp"
 #include "platform/runtime/tracker.hpp"
@@ -299,6 +300,7 @@ class Checker {
     checkHidden(file.string(), model);
     checkMeshes(file.string(), model);
     checkSounds(file.string(), model);
+    checkModels(file.string(), model);
   }
 
   // What each MeshView draws: a model file inside the folder, a built-in
@@ -349,6 +351,26 @@ class Checker {
         add({Severity::Warning, "sound", file, path, "", "",
              "a sound control without a clip (an AudioEmitter with 'clip'): it plays nothing"});
     }
+  }
+
+  // Every model file a MeshView names, when it is there (checkMeshes says
+  // when not), reads and passes the model checks: each file once, at the
+  // first view naming it.
+  void checkModels(const std::string& file, const SceneModel& model) {
+    for (const std::string& path : model.order)
+      for (const ComponentNode& c : model.objects.at(path).components) {
+        if (c.info->name != "MeshView") continue;
+        const std::string name = textField(c, "mesh", "");
+        if ((!name.ends_with(".gltf") && !name.ends_with(".glb")) || !modelsSeen_.insert(name).second) continue;
+        const auto found = content_->contentFile(name);
+        std::error_code ec;
+        if (!found || !fs::is_regular_file(*found, ec)) continue;
+        try {
+          platform::readModelFile(content_->folder(), name);
+        } catch (const platform::ModelFileError& e) {
+          add({Severity::Error, "model", file, path, "MeshView", "mesh", e.what()});
+        }
+      }
   }
 
   // Bound handlers: what they would write, and which scenes they open.
@@ -590,6 +612,7 @@ class Checker {
       if (doc->is_object() && doc->contains("objects") && (*doc)["objects"].is_array() &&
           (*doc)["objects"].size() != 1)
         add({Severity::Error, "load", file.string(), "", "", "", "a template must hold exactly one root object"});
+      checkModels(file.string(), SceneModel(*doc));
     }
   }
 
@@ -640,6 +663,7 @@ class Checker {
   Report report_;
   std::map<std::string, std::set<std::string>> opens_;  // scene file -> scenes its bound handlers open
   std::map<std::string, std::string> fileOf_;           // scene name -> its file
+  std::set<std::string> modelsSeen_;                     // model files already checked
 };
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include "platform/backends/window/meshes.hpp"
+#include "platform/backends/window/model_file_reader.hpp"
+#include "platform/core/model_file.hpp"
 
 #include <fmt/format.h>
 #include <tiny_gltf.h>
@@ -322,10 +324,21 @@ MeshData makeShape(MeshShape shape, bool coarse) {
 }
 
 MeshData loadModel(const std::filesystem::path& file) {
-  const std::string name = file.string();
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) throw AssetError(fmt::format("{}: model file not found", name));
+  return loadModel(file.parent_path(), file.filename().string());
+}
+
+MeshData loadModel(const std::filesystem::path& folder, std::string_view relative) {
+  // Read and checked before tinygltf sees it, which then reads the files it
+  // names only from inside the folder.
+  platform::ModelFile checked;
+  try {
+    checked = platform::readModelFile(folder, relative);
+  } catch (const platform::ModelFileError& e) {
+    throw AssetError(e.what());
+  }
+  const std::string name = checked.file.string();
   tinygltf::TinyGLTF loader;
+  loader.SetFsCallbacks(confinedModelFiles(&folder));
   // The library's own picture decoding, noting which picture failed so the
   // message can name its file.
   std::string badPicture;
@@ -340,9 +353,12 @@ MeshData loadModel(const std::filesystem::path& file) {
       &badPicture);
   tinygltf::Model model;
   std::string err, warn;
-  const bool binary = file.extension() == ".glb";
-  const bool ok = binary ? loader.LoadBinaryFromFile(&model, &err, &warn, name)
-                         : loader.LoadASCIIFromFile(&model, &err, &warn, name);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(checked.bytes.data());
+  const auto size = static_cast<unsigned int>(checked.bytes.size());
+  const bool ok =
+      checked.binary
+          ? loader.LoadBinaryFromMemory(&model, &err, &warn, bytes, size, checked.baseFolder)
+          : loader.LoadASCIIFromString(&model, &err, &warn, checked.bytes.data(), size, checked.baseFolder);
   if (!ok && !badPicture.empty()) throw AssetError(fmt::format("{}: texture {}: cannot be decoded", name, badPicture));
   if (!ok) {
     std::string what = err.empty() ? "cannot be read" : err;
@@ -355,7 +371,12 @@ MeshData loadModel(const std::filesystem::path& file) {
   if (scene < static_cast<int>(model.scenes.size())) {
     for (int n : model.scenes[static_cast<std::size_t>(scene)].nodes) reader.node(n, glm::mat4(1.0f), 0);
   } else {
-    for (std::size_t n = 0; n < model.nodes.size(); ++n) reader.node(static_cast<int>(n), glm::mat4(1.0f), 0);
+    // Without scenes, every node that is no other's child is a root.
+    std::vector<bool> child(model.nodes.size(), false);
+    for (const tinygltf::Node& n : model.nodes)
+      for (int c : n.children) child[static_cast<std::size_t>(c)] = true;
+    for (std::size_t n = 0; n < model.nodes.size(); ++n)
+      if (!child[n]) reader.node(static_cast<int>(n), glm::mat4(1.0f), 0);
   }
   if (reader.out.indices.empty()) throw AssetError(fmt::format("{}: bad model: it holds no triangles", name));
   return std::move(reader.out);

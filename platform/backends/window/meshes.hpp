@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "platform/components/camera.hpp"
@@ -58,6 +59,11 @@ MeshData makeShape(MeshShape shape, bool coarse = false);
 // colour texture (in the file or in a file beside it) as the piece's
 // texture. Throws AssetError when the file or a file it needs is missing or
 // damaged.
+// The model `relative` of the content folder `folder`, which it and every
+// file it names must lie inside (checked by real path, as ordinary files
+// within their size limits; platform/core/model_file.hpp).
+MeshData loadModel(const std::filesystem::path& folder, std::string_view relative);
+// A model file confined to its own folder.
 MeshData loadModel(const std::filesystem::path& file);
 
 }  // namespace platform::window

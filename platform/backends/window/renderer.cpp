@@ -400,7 +400,7 @@ int SceneRenderer::resolve(MeshView& mv, Engine& engine, bool strict) {
   if (!mv.hasModelFile()) return mv.shape == MeshShape::None ? kNothing : static_cast<int>(mv.shape);
   if (auto it = models_.find(mv.mesh); it != models_.end()) return it->second;
   try {
-    const int mesh = addMesh(loadModel(content_ / mv.mesh), false);
+    const int mesh = addMesh(loadModel(content_, mv.mesh), false);
     models_.emplace(mv.mesh, mesh);
     return mesh;
   } catch (const AssetError& e) {

@@ -1,0 +1,18 @@
+#pragma once
+// The files tinygltf reads besides the model itself (buffers, pictures),
+// read only from inside the content folder, only when they are ordinary
+// files, and never past a model file's size limit. The model file itself
+// is read and checked first (platform/core/model_file.hpp) and handed over
+// as bytes.
+#include <filesystem>
+
+#include <tiny_gltf.h>
+
+namespace platform::window {
+
+// Callbacks for tinygltf::TinyGLTF::SetFsCallbacks: a path tinygltf asks
+// for (the model's folder joined with a URI) is taken relative to `*folder`
+// and confined to it by real path. `folder` must outlive the loader.
+tinygltf::FsCallbacks confinedModelFiles(const std::filesystem::path* folder);
+
+}  // namespace platform::window
