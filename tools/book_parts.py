@@ -319,117 +319,39 @@ def animal_page_slots(board):
 
 # ---------------------------------------------------------------- what a window draws
 
-# The colours of what the books show, main then second, 0 to 1; a name not
-# listed gets two colours of its own made from its letters.
-_COLOURS = {
-    "Elephant": ((0.55, 0.55, 0.58), (0.85, 0.8, 0.75)), "Bat": ((0.25, 0.2, 0.2), (0.5, 0.4, 0.4)),
-    "Cat": ((0.95, 0.6, 0.25), (1, 1, 1)), "Camel": ((0.85, 0.7, 0.45), (0.6, 0.45, 0.3)),
-    "Buffalo": ((0.25, 0.2, 0.18), (0.6, 0.55, 0.5)), "Chick": ((1, 0.9, 0.2), (1, 0.55, 0.1)),
-    "Chicken": ((1, 1, 1), (0.9, 0.15, 0.1)), "Dragon": ((0.45, 0.5, 0.3), (0.8, 0.7, 0.4)),
-    "Pig": ((1, 0.7, 0.75), (0.9, 0.5, 0.55)), "Sheep": ((0.95, 0.95, 0.9), (0.2, 0.2, 0.2)),
-    "Spider": ((0.2, 0.15, 0.1), (0.6, 0.4, 0.2)), "Lizard": ((0.3, 0.75, 0.25), (0.9, 0.85, 0.3)),
-    "Horse": ((0.55, 0.35, 0.2), (0.2, 0.12, 0.08)), "Leopard": ((0.95, 0.75, 0.3), (0.2, 0.15, 0.1)),
-    "Cattle": ((0.7, 0.4, 0.2), (0.95, 0.9, 0.8)), "Penguin": ((0.1, 0.1, 0.12), (1, 1, 1)),
-    "Pug": ((0.9, 0.8, 0.6), (0.2, 0.18, 0.15)), "Rhino": ((0.6, 0.6, 0.62), (0.4, 0.4, 0.42)),
-    "Tiger": ((1, 0.55, 0.1), (0.1, 0.1, 0.1)), "Bird": ((0.1, 0.1, 0.1), (1, 0.6, 0.1)),
-    "Zebra": ((1, 1, 1), (0.08, 0.08, 0.08)), "Lion": ((0.9, 0.7, 0.35), (0.65, 0.35, 0.15)),
-    "Whale": ((0.25, 0.4, 0.65), (0.85, 0.9, 0.95)), "Giraffe": ((0.95, 0.8, 0.4), (0.6, 0.35, 0.15)),
-    "Turtle": ((0.35, 0.55, 0.25), (0.6, 0.45, 0.25)), "Bear": ((0.45, 0.3, 0.18), (0.3, 0.2, 0.12)),
-    "Butterfly": ((0.3, 0.5, 1), (1, 0.6, 0.1)), "Crab": ((0.9, 0.3, 0.15), (1, 0.8, 0.7)),
-    "Crocodile": ((0.3, 0.45, 0.2), (0.8, 0.8, 0.5)), "Deer": ((0.7, 0.45, 0.25), (0.95, 0.9, 0.8)),
-    "Salamander": ((0.1, 0.1, 0.1), (1, 0.8, 0.1)), "Frog": ((0.3, 0.8, 0.25), (0.95, 0.95, 0.6)),
-    "Goat": ((0.9, 0.88, 0.82), (0.5, 0.4, 0.3)), "Ibex": ((0.65, 0.5, 0.35), (0.35, 0.28, 0.2)),
-    "Octopus": ((0.85, 0.35, 0.5), (1, 0.75, 0.8)), "Fish": ((0.55, 0.65, 0.4), (0.9, 0.5, 0.2)),
-    "Pike": ((0.45, 0.55, 0.3), (0.9, 0.9, 0.7)), "Rat": ((0.55, 0.52, 0.5), (1, 0.7, 0.75)),
-    "Salmon": ((0.95, 0.55, 0.45), (0.5, 0.55, 0.6)), "Scorpion": ((0.25, 0.2, 0.15), (0.6, 0.45, 0.2)),
-    "Snail": ((0.8, 0.6, 0.35), (0.6, 0.55, 0.45)), "Goose": ((0.85, 0.8, 0.7), (1, 0.55, 0.1)),
-    "Viper": ((0.5, 0.45, 0.25), (0.2, 0.18, 0.1)), "Shark": ((0.5, 0.55, 0.62), (0.95, 0.95, 0.95)),
-    "Boar": ((0.35, 0.25, 0.18), (0.9, 0.85, 0.75)), "Rabbit": ((0.75, 0.65, 0.55), (1, 1, 1)),
-    "Wolf": ((0.5, 0.5, 0.52), (0.85, 0.85, 0.85)), "Dog": ((0.75, 0.55, 0.3), (1, 1, 1)),
-    "Hound": ((0.8, 0.55, 0.3), (1, 1, 1)), "Wolfhound": ((0.6, 0.58, 0.55), (0.4, 0.38, 0.35)),
-    "Beagle": ((0.85, 0.55, 0.25), (1, 1, 1)), "CaneCorso": ((0.2, 0.2, 0.22), (0.5, 0.45, 0.4)),
-    "Bee": ((1, 0.8, 0.1), (0.1, 0.1, 0.1)), "Owl": ((0.6, 0.45, 0.3), (1, 0.85, 0.3)),
-    "Astronaut": ((1, 1, 1), (0.3, 0.5, 0.9)), "Dino": ((0.4, 0.75, 0.35), (0.95, 0.6, 0.2)),
-    "Gorilla": ((0.2, 0.2, 0.2), (0.4, 0.35, 0.3)), "Helicopter": ((0.9, 0.2, 0.2), (0.3, 0.3, 0.3)),
-    "Igloo": ((0.9, 0.95, 1), (0.6, 0.8, 1)), "Joker": ((0.6, 0.2, 0.8), (0.2, 0.8, 0.3)),
-    "Kite": ((1, 0.3, 0.4), (0.2, 0.6, 1)), "Moon": ((0.95, 0.95, 0.75), (0.7, 0.7, 0.6)),
-    "Nest": ((0.6, 0.45, 0.25), (0.7, 0.85, 0.95)), "Queen": ((0.9, 0.15, 0.3), (1, 0.85, 0.2)),
-    "Spaceship": ((0.8, 0.82, 0.88), (1, 0.4, 0.1)), "Umbrella": ((0.95, 0.2, 0.3), (0.3, 0.25, 0.2)),
-    "Violin": ((0.7, 0.35, 0.12), (0.2, 0.12, 0.08)), "Xylophone": ((0.9, 0.3, 0.5), (0.3, 0.7, 0.9)),
-    "Yoyo": ((0.2, 0.5, 1), (1, 0.9, 0.2)),
-    "BlackCurrant": ((0.2, 0.1, 0.25), (0.3, 0.6, 0.2)), "Blueberry": ((0.25, 0.3, 0.7), (0.3, 0.6, 0.2)),
-    "Cherry": ((0.8, 0.05, 0.15), (0.3, 0.6, 0.2)), "Coconut": ((0.5, 0.35, 0.2), (1, 1, 0.95)),
-    "Apricot": ((1, 0.65, 0.3), (0.3, 0.6, 0.2)), "Kiwi": ((0.55, 0.4, 0.2), (0.5, 0.8, 0.2)),
-    "Watermelon": ((0.2, 0.6, 0.25), (0.95, 0.25, 0.3)), "Plum": ((0.45, 0.15, 0.4), (0.3, 0.6, 0.2)),
-    "Mango": ((1, 0.7, 0.15), (0.4, 0.7, 0.2)), "Avocado": ((0.25, 0.45, 0.15), (0.8, 0.85, 0.4)),
-    "Orange": ((1, 0.55, 0.05), (0.3, 0.6, 0.2)), "Pomegranate": ((0.75, 0.1, 0.15), (0.95, 0.6, 0.5)),
-    "Grapes": ((0.5, 0.2, 0.55), (0.3, 0.6, 0.2)), "Pineapple": ((0.9, 0.7, 0.2), (0.25, 0.55, 0.2)),
-    "Grapefruit": ((1, 0.55, 0.4), (1, 0.85, 0.3)), "Papya": ((1, 0.6, 0.2), (0.4, 0.7, 0.2)),
-    "Peach": ((1, 0.7, 0.5), (0.3, 0.6, 0.2)), "Apple": ((0.85, 0.1, 0.1), (0.3, 0.6, 0.2)),
-    "Strawberry": ((0.9, 0.1, 0.15), (0.25, 0.6, 0.2)), "Banana": ((1, 0.9, 0.25), (0.5, 0.4, 0.2)),
-    "Pear": ((0.7, 0.8, 0.25), (0.5, 0.35, 0.2)), "Raspberry": ((0.85, 0.15, 0.35), (0.3, 0.6, 0.2)),
-    "Guava": ((0.6, 0.8, 0.35), (1, 0.55, 0.55)), "Dates": ((0.45, 0.25, 0.12), (0.7, 0.5, 0.25)),
-    "DragonFruit": ((0.95, 0.25, 0.55), (0.5, 0.8, 0.3)), "Lychee": ((0.85, 0.3, 0.35), (1, 1, 0.95)),
-    "Fig": ((0.4, 0.2, 0.35), (0.75, 0.3, 0.35)), "PassionFruit": ((0.4, 0.15, 0.35), (1, 0.8, 0.2)),
-    "Artichoke": ((0.45, 0.6, 0.35), (0.5, 0.35, 0.5)), "Beetroot": ((0.55, 0.05, 0.25), (0.3, 0.6, 0.2)),
-    "BitterMelon": ((0.4, 0.7, 0.25), (0.25, 0.5, 0.15)), "Broccoli": ((0.2, 0.55, 0.2), (0.6, 0.8, 0.4)),
-    "Cabbage": ((0.6, 0.85, 0.45), (0.85, 0.95, 0.7)), "Capsicum": ((0.9, 0.15, 0.1), (0.3, 0.6, 0.2)),
-    "Carrot": ((1, 0.5, 0.05), (0.3, 0.65, 0.2)), "Cauliflower": ((0.97, 0.95, 0.85), (0.4, 0.7, 0.3)),
-    "Celery": ((0.55, 0.8, 0.35), (0.75, 0.9, 0.5)), "ChiliPepper": ((0.9, 0.1, 0.05), (0.3, 0.6, 0.2)),
-    "Corn": ((1, 0.85, 0.2), (0.5, 0.75, 0.3)), "Cucumber": ((0.2, 0.5, 0.15), (0.7, 0.9, 0.5)),
-    "Eggplant": ((0.35, 0.1, 0.4), (0.3, 0.55, 0.2)), "Fennel": ((0.85, 0.95, 0.75), (0.4, 0.7, 0.3)),
-    "Garlic": ((0.97, 0.95, 0.9), (0.8, 0.7, 0.75)), "Ginger": ((0.85, 0.7, 0.45), (0.7, 0.55, 0.3)),
-    "LadyFinger": ((0.4, 0.7, 0.25), (0.3, 0.55, 0.2)), "Leek": ((0.9, 0.95, 0.8), (0.3, 0.6, 0.25)),
-    "Mushroom": ((0.75, 0.55, 0.35), (0.97, 0.95, 0.9)), "Onion": ((0.8, 0.55, 0.3), (0.95, 0.9, 0.8)),
-    "Parsnip": ((0.95, 0.9, 0.75), (0.4, 0.65, 0.3)), "Potato": ((0.75, 0.6, 0.4), (0.6, 0.45, 0.3)),
-    "Pumpkin": ((1, 0.5, 0.05), (0.35, 0.5, 0.2)), "Radicchio": ((0.6, 0.1, 0.25), (0.95, 0.95, 0.9)),
-    "Radish": ((0.9, 0.2, 0.35), (0.3, 0.65, 0.2)), "SweetPotato": ((0.65, 0.3, 0.25), (1, 0.6, 0.2)),
-    "Tomato": ((0.9, 0.15, 0.1), (0.3, 0.6, 0.2)), "Turnip": ((0.95, 0.9, 0.95), (0.6, 0.25, 0.55)),
-    "Zucchini": ((0.25, 0.5, 0.15), (0.8, 0.85, 0.4)),
-}
+
+def model_file(name):
+    """The content folder's model of `name`: a cut-out of its picture, or
+    the glyph "Letter<L>" (tools/content_art/make_book_art.py writes them)."""
+    return f"models/{name}.gltf"
 
 
-def colours(name):
-    """The main and second colour of `name`: its own, else that of the
-    longest listed word it ends with (SeaTurtle, IndianElephant), else two
-    made from its letters."""
-    if name in _COLOURS:
-        return _COLOURS[name]
-    endings = [k for k in _COLOURS if name.endswith(k)]
-    if endings:
-        return _COLOURS[max(endings, key=len)]
-    h = sum(ord(c) * (i + 1) for i, c in enumerate(name))
-    main = [round(0.3 + 0.6 * ((h >> s) % 7) / 6, 3) for s in (0, 3, 6)]
-    return main, [round(1 - v * 0.7, 3) for v in main]
+def model_view(name, label=None):
+    """A MeshView drawing the model of `name` as it is (white: the model's
+    own colours), captioned with `label` when one is given."""
+    fields = {"mesh": model_file(name), "color": [1, 1, 1]}
+    if label:
+        fields["label"] = label
+    return {"class": "MeshView", "fields": fields}
 
 
-def _part(name, shape, colour, position, scale, size):
-    return {"name": name, "position": [round(v * size, 4) for v in position],
-            "scale": [round(v * size, 4) for v in scale],
-            "components": [{"class": "MeshView", "fields": {"shape": shape, "color": list(colour)}}]}
+# Content under a page anchor is in units of the page's width (the tracker
+# scales the anchor by the page's size). A model is half as high as its page
+# is wide, and leans back from the page like a pop-up, its picture turned to
+# a reader who holds the page before them.
+MODEL_HEIGHT = 0.5
+POP_UP = [60, 0, 0]
 
 
-def placeholder(name, kind, size=1.0):
-    """The objects fields (a labelled MeshView and a few primitives) that
-    stand in for the model of `name` until an author drops in a real one. It
-    fits the unit cube standing on the object's origin. `kind` is "animal"
-    (a body, a head and legs), "item" (a tile with a ball) or "produce" (the
-    fruit or vegetable with a stem and a leaf); `size` scales the parts."""
-    main, second = colours(name)
-    if kind == "animal":
-        parts = [_part("Body", "box", main, [0, 0.5, 0], [0.8, 0.4, 0.45], size),
-                 _part("Head", "sphere", main, [0.45, 0.78, 0], [0.36, 0.36, 0.36], size),
-                 _part("FrontLegs", "box", second, [0.27, 0.15, 0], [0.14, 0.3, 0.4], size),
-                 _part("BackLegs", "box", second, [-0.27, 0.15, 0], [0.14, 0.3, 0.4], size)]
-    elif kind == "item":
-        parts = [_part("Tile", "box", second, [0, 0.05, 0], [0.9, 0.1, 0.9], size),
-                 _part("Shape", "sphere", main, [0, 0.45, 0], [0.65, 0.65, 0.65], size)]
-    else:
-        parts = [_part("Body", "sphere", main, [0, 0.4, 0], [0.8, 0.8, 0.8], size),
-                 _part("Stem", "cylinder", [0.45, 0.3, 0.15], [0, 0.78, 0], [0.06, 0.15, 0.06], size),
-                 _part("Leaf", "cone", second, [0.1, 0.85, 0], [0.12, 0.2, 0.12], size)]
-    return {"components": [{"class": "MeshView", "fields": {"mesh": name, "label": display_name("models", name)}}],
-            "children": parts}
+def model_look(name, height=MODEL_HEIGHT, at=(0, 0, 0), caption=True, rotation=POP_UP):
+    """The objects fields that draw the model of `name` standing on the
+    object's origin, `height` high in the object's units (the models are 1
+    high), as a child "Look" placed `at` and turned by `rotation`; with
+    `caption`, the object is captioned with the model's display name."""
+    child = {"name": "Look", "position": list(at), "rotation": list(rotation), "scale": [height, height, height],
+             "components": [model_view(name)]}
+    components = [{"class": "MeshView", "fields": {"label": display_name("models", name)}}] if caption else []
+    return {"components": components, "children": [child]}
 
 
 def sparkle_fields():

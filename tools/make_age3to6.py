@@ -45,7 +45,7 @@ ExtraAnimalActivation`); this script only places the objects.
 Run from anywhere: python3 tools/make_age3to6.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (PAGE_SIZE, placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button,
+from book_parts import (PAGE_SIZE, model_look, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button,
                         call, folder, generator_options, hidden, home_objects, info_card, page_anchor, read_boards,
                         top_row, tour_text, display_name, write_scene, write_tour)
 
@@ -105,12 +105,12 @@ def switcher_fields(book, switcher):
 def anchor(page, content, group):
     on_lost = [call(HOLDER, BOARDS[1], page)]
     # The two book-wide pages carry no model.
-    look = {} if content in ("Instruction", "KidsCover") else placeholder(content, "animal", 0.1)
+    look = {} if content in ("Instruction", "KidsCover") else model_look(content)
     children = [hidden(content, **look)]
     if group:
         hide, members = group
         on_lost.append(call(HOLDER, SWITCHER, hide))
-        children += [hidden(slot, **placeholder(slot, "animal", 0.1)) for slot, _, _, _ in members[1:]]
+        children += [hidden(slot, **model_look(slot)) for slot, _, _, _ in members[1:]]
         # Captioned with the member's name, as its card names it.
         children.append(folder("Variants", [button(handler, call(HOLDER, SWITCHER, handler),
                                                    layout=top_row(len(members), i), text=display_name("models", model.split("/")[-1]))

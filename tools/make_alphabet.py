@@ -35,7 +35,7 @@ AnimalsAudion Joker`); this script adds the items and places the objects.
 Run from anywhere: python3 tools/make_alphabet.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (PAGE_SIZE, BOTTOM_LEFT, BOTTOM_MIDDLE, BOTTOM_RIGHT, INFO_CARD, label, place, placeholder,
+from book_parts import (PAGE_SIZE, BOTTOM_LEFT, BOTTOM_MIDDLE, BOTTOM_RIGHT, INFO_CARD, label, place, model_look, model_view, POP_UP,
                         sparkle_fields, button, call, display_name, folder, generator_options, hidden, home_objects, page_anchor,
                         read_boards, tour_text, write_scene_and_tour)
 
@@ -125,9 +125,12 @@ def letter_content(book, letter):
             children.append({"name": handler} if i == 0 else hidden(handler))
     if letter.slot == "Y":
         children.append(button("Light", call("Boards", "UI", book.panels["YLight"][0]), layout=BOTTOM_MIDDLE))
-    look = placeholder(letter.item, "item", 0.5)
+    # The item beside its letter, both standing on the page.
+    look = model_look(letter.item, at=(0.15, 0, 0))
+    glyph = {"name": "Letter", "position": [-0.3, 0, 0], "rotation": POP_UP, "scale": [0.4, 0.4, 0.4],
+             "components": [model_view(f"Letter{letter.slot}")]}
     extra["components"] = extra.get("components", []) + look["components"]
-    return hidden(letter.item, **extra, children=children + look["children"])
+    return hidden(letter.item, **extra, children=children + look["children"] + [glyph])
 
 
 def anchor(book, letter):

@@ -32,7 +32,7 @@ The pages, the slots and what each page shows come from the class registry
 Run from anywhere: python3 tools/make_leafwise.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (BOTTOM_RIGHT, PAGE_SIZE, placeholder, sparkle_fields, animal_book_pages, animal_models, animal_page_slots,
+from book_parts import (BOTTOM_RIGHT, PAGE_SIZE, MODEL_HEIGHT, model_look, sparkle_fields, animal_book_pages, animal_models, animal_page_slots,
                         button_component, button_text, call, display_name, folder, generator_options, hidden, home_objects, info_card, label,
                         page_anchor, read_boards, tour_text, write_scene_and_tour)
 
@@ -40,20 +40,20 @@ HOLDER = "Switchboards"
 BOARDS = ("Activation", "DeActivation")
 
 
-# Models stand on their page, a tenth of the page's size; the hit box covers
-# the model's unit cube, standing on the page.
-MODEL_SCALE = [0.1, 0.1, 0.1]
+# Models stand on their page, half as high as the page is wide (the models
+# are 1 high); the hit box covers the model's unit cube, standing on the page.
+MODEL_SCALE = [MODEL_HEIGHT] * 3
 MODEL_HIT_BOX = {"center": [0, 0.5, 0], "size": [1, 1, 1]}
 
 
 def model(name):
-    return hidden(name, scale=MODEL_SCALE, components=[
-        {"class": "MeshView", "fields": {"mesh": name, "label": display_name("models", name)}},
+    look = model_look(name, 1)
+    return hidden(name, scale=MODEL_SCALE, children=look["children"], components=look["components"] + [
         {"class": "HitBox", "fields": MODEL_HIT_BOX},
         {"class": "onClickForScaling"},
         {"class": "rotateController"},
         {"class": "ResetCSharp"},
-    ], children=placeholder(name, "animal")["children"])
+    ])
 
 
 def anchor(board, page, content):

@@ -24,7 +24,7 @@ The pages (each item's model slot and handlers) come from the class registry
 Run from anywhere: python3 tools/make_produce.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (PAGE_SIZE, placeholder, sparkle_fields, call, folder, generator_options, hidden, home_objects, page_anchor, read_boards,
+from book_parts import (PAGE_SIZE, model_look, sparkle_fields, call, folder, generator_options, hidden, home_objects, page_anchor, read_boards,
                         tour_text, write_scene_and_tour)
 
 
@@ -103,7 +103,8 @@ def read_items(board):
 
 def anchor(book, model, stem):
     return page_anchor(model, [call(HOLDER, book.board, stem + "A")], [call(HOLDER, book.board, stem + "D")],
-                       [hidden(model, **placeholder(model, "produce", 0.5)), hidden(model + "Talk")], size=PAGE_SIZE)
+                       [hidden(model, **model_look(model)),
+                        hidden(model + "Talk", **model_look("Talk", 0.3, at=(0.3, 0.3, 0.3), caption=False))], size=PAGE_SIZE)
 
 
 def slot_paths(book):
@@ -118,7 +119,10 @@ def slot_paths(book):
 
 
 def scene(book):
-    boy = hidden("Boy", **book.boy, components=[{"class": "TransformExtend", "fields": book.motion}])
+    # The character stands in front of the camera, facing it.
+    look = model_look("Boy", 0.12, caption=False, rotation=(0, 180, 0))
+    boy = hidden("Boy", **book.boy, components=[{"class": "TransformExtend", "fields": book.motion}] +
+                 look["components"], children=look["children"])
     return {"objects": [
         {"name": HOLDER, "components": [{"class": book.board, "fields": slot_paths(book)}]},
         hidden("Magic", **sparkle_fields()),

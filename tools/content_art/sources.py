@@ -1,0 +1,128 @@
+"""Where each subject's picture and sound come from.
+
+PICTURE maps a model's code name to a stamp of `tuxpaint-stamps-default`
+(a path under /usr/share/tuxpaint/stamps, ".png" left out), with "~" in
+front when the picture is mirrored (a second subject drawn with the nearest
+fitting picture of another), or to "shape:KIND" when no stamp shows it and
+the tools draw a silhouette of that kind. NEAREST lists the subjects whose
+picture is of a related subject. SOUND maps a model to the stamp whose
+recorded sound (STAMP.ogg) is the animal's own; the others speak their name.
+"""
+
+STAMPS = "/usr/share/tuxpaint/stamps"
+
+PICTURE = {
+    # animals
+    "AfricanElephant": "animals/mammals/elephant", "IndianElephant": "~animals/mammals/elephant",
+    "Bat": "seasonal/halloween/bat_left", "Beagle": "animals/mammals/dogs/dog",
+    "Camel": "animals/mammals/camel/dromedary", "CaneCorso": "~animals/mammals/dogs/dingo",
+    "Cane": "~animals/mammals/dogs/dingo",
+    "CapeBuffalo": "animals/mammals/bovines/bull", "Cat": "seasonal/halloween/blackcat",
+    "CelticWolfhound": "animals/mammals/dogs/fox", "Celtic": "animals/mammals/dogs/fox",
+    "Chick": "seasonal/easter/chick", "ComodoDragon": "animals/lizards/iguana",
+    "DomesticPig": "animals/mammals/pig", "DomesticSheep": "animals/mammals/bovines/sheep",
+    "GoliathSpider": "seasonal/halloween/spider", "GreenLizard": "~animals/lizards/iguana",
+    "HellenicHound": "~animals/mammals/dogs/fox", "Hellnic": "~animals/mammals/dogs/fox",
+    "Horse": "animals/mammals/equines/horse", "Leopard": "animals/mammals/cats/tiger_sumatran",
+    "LonghornCattle": "animals/mammals/bovines/cow", "MudPig": "animals/mammals/pig_golden",
+    "Penguin": "animals/birds/penguin", "Pug": "~animals/mammals/dogs/dog",
+    "Rhinoceros": "animals/mammals/rhino_black", "ScottlandCattle": "animals/mammals/bovines/yak",
+    "Tiger": "animals/mammals/cats/tiger", "TucanoBird": "animals/birds/tucan",
+    "Zebra": "animals/mammals/equines/zebra", "Lioness": "animals/mammals/cats/lion-2",
+    "Lion": "animals/mammals/cats/lion", "Whale": "animals/mammals/aquatic/whale",
+    "Giraffe": "animals/mammals/giraffe", "BoxTurtle": "shape:turtle", "SeaTurtle": "~shape:turtle-sea",
+    "SnappingTurtle": "shape:turtle-spiky", "Snapping": "shape:turtle-spiky",
+    "BrownBear": "animals/mammals/bears/european-bear", "Butterfly": "animals/insects/cartoon/butterfly",
+    "Chicken": "animals/birds/hen", "Crab": "animals/fish/lobster", "Crocodile": "shape:crocodile",
+    "DeerMale": "animals/mammals/deer/wapiti", "MaleDeer": "animals/mammals/deer/wapiti",
+    "Deer": "animals/mammals/deer/doe", "FireSalamander": "shape:salamander",
+    "Frog": "animals/amphibians/frog", "Goat": "animals/mammals/bovines/goat",
+    "Ibex": "animals/mammals/bovines/mountaingoat", "Octopus": "shape:octopus",
+    "PerchFish": "animals/fish/coraltrout", "Pike": "animals/fish/stripedfish",
+    "Salmon": "animals/fish/dolphinfish", "Rat": "animals/mammals/rodents/rat",
+    "Scorpion": "shape:scorpion", "YellowFattailScorpion": "~shape:scorpion", "YellowScorpion": "~shape:scorpion",
+    "Snail": "animals/insects/cartoon/snail", "SwanGoose": "animals/birds/gander", "Viper": "shape:snake",
+    "WhiteShark": "animals/mammals/aquatic/dolphin", "WildBoar": "animals/mammals/wildboar",
+    "Boar": "animals/mammals/wildboar", "WildRabbit": "animals/mammals/rodents/rabbit",
+    "Wolf": "animals/mammals/dogs/dingo",
+    # the alphabet's items
+    "Astronaut": "space/spacewalk", "Bee": "animals/insects/bee", "Dino": "animals/dinosaur/cartoon/dinosaurSings",
+    "Elephant": "animals/mammals/elephant", "Gorilla": "animals/mammals/apes/gorilla",
+    "Helicopter": "shape:helicopter", "Igloo": "shape:igloo", "Joker": "seasonal/newyears/party-hat",
+    "Kite": "shape:kite", "Moon": "space/moon/moon_full", "Nest": "seasonal/easter/chick-in-egg",
+    "Owl": "animals/birds/owl", "Queen": "shape:crown", "Rhino": "animals/mammals/rhino_black",
+    "Spaceship": "space/apollo_lander", "Turtle": "shape:turtle", "Umbrella": "shape:umbrella",
+    "Violin": "hobbies/music/string/violin", "Xylophone": "shape:xylophone", "Yoyo": "shape:yoyo",
+    # fruits
+    "BlackCurrant": "~food/fruit/cartoon/blueberry", "Blueberry": "food/fruit/cartoon/blueberry",
+    "Cherry": "food/fruit/Cherry_Stella", "Coconut": "shape:round", "Apricot": "food/fruit/apricot",
+    "Kiwi": "food/fruit/kiwi", "Watermelon": "shape:melon", "Plum": "food/fruit/cartoon/prune",
+    "Mango": "food/fruit/mango", "Avocado": "food/fruit/avocado", "Orange": "food/fruit/orange",
+    "Pomegranate": "food/fruit/pomegranate", "Grapes": "food/fruit/grapes",
+    "Pineapple": "food/fruit/pineapple", "Grapefruit": "food/fruit/orange_seville", "Papya": "shape:long",
+    "Peach": "food/fruit/cartoon/peach", "Apple": "food/fruit/apple_red", "Strawberry": "food/fruit/strawberry",
+    "Banana": "food/fruit/banana", "Pear": "food/fruit/pear", "Raspberry": "food/fruit/raspberry",
+    "Guava": "food/fruit/apple_granny_smith", "Dates": "~shape:long-smooth", "DragonFruit": "shape:bulb",
+    "Lychee": "plants/trees/rambutan", "Fig": "~shape:bulb", "PassionFruit": "~shape:round",
+    # vegetables
+    "Artichoke": "shape:bulb", "Beetroot": "shape:root", "BitterMelon": "shape:long",
+    "Broccoli": "food/vegetables/broccoli", "Cabbage": "food/vegetables/lettuce",
+    "Capsicum": "food/vegetables/pepper", "Carrot": "food/vegetables/carrot", "Cauliflower": "shape:round-bumpy",
+    "Celery": "shape:stalks", "ChiliPepper": "food/vegetables/chilepepper", "Corn": "food/vegetables/corn",
+    "Cucumber": "~shape:long-smooth", "Eggplant": "food/vegetables/eggplant", "Fennel": "~shape:bulb-smooth",
+    "Garlic": "food/vegetables/garlic", "Ginger": "food/spices/ginger", "LadyFinger": "shape:long-pod",
+    "Leek": "~shape:stalks", "Mushroom": "food/vegetables/mushroom", "Onion": "food/vegetables/onion",
+    "Parsnip": "shape:root-cone", "Potato": "food/vegetables/potato", "Pumpkin": "food/vegetables/pumpkin_small",
+    "Radicchio": "food/vegetables/redlettuce", "Radish": "~shape:root-small", "SweetPotato": "food/vegetables/yam",
+    "Tomato": "food/vegetables/tomato", "Turnip": "~shape:root-cone-small", "Zucchini": "food/vegetables/pattypan_squash",
+    # the produce books' character and its speech
+    "Boy": "shape:boy", "Talk": "shape:bubble",
+}
+
+# Subjects shown by the picture of a related one (listed in the docs).
+NEAREST = {
+    "IndianElephant", "CaneCorso", "Cane", "CapeBuffalo", "CelticWolfhound", "Celtic", "ComodoDragon",
+    "GreenLizard", "HellenicHound", "Hellnic", "Leopard", "LonghornCattle", "Pug", "ScottlandCattle",
+    "Crab", "PerchFish", "Pike", "Salmon", "WhiteShark", "Wolf", "Joker", "Nest", "BlackCurrant", "Plum",
+    "Grapefruit", "Guava", "Lychee", "Cabbage", "Zucchini", "SwanGoose", "Beagle", "Ibex",
+}
+
+# Animals whose stamp has a recording of the animal itself (STAMP.ogg).
+SOUND = {
+    "AfricanElephant": "animals/mammals/elephant", "IndianElephant": "animals/mammals/elephant",
+    "Elephant": "animals/mammals/elephant", "Bat": None, "Cat": "seasonal/halloween/blackcat",
+    "Penguin": "animals/birds/penguin", "DomesticPig": "animals/mammals/pig", "Pig": "animals/mammals/pig",
+    "Chicken": "animals/birds/hen", "Chick": "seasonal/easter/chick", "Horse": "animals/mammals/equines/horse",
+    "Giraffe": "animals/mammals/giraffe", "Frog": "animals/amphibians/frog", "Goat": "animals/mammals/bovines/goat",
+    "DomesticSheep": "animals/mammals/bovines/sheep", "Sheep": "animals/mammals/bovines/sheep",
+    "Cow": "animals/mammals/bovines/cow", "Cattle": "animals/mammals/bovines/bull",
+    "Lion": "animals/mammals/cats/lion", "Tiger": "animals/mammals/cats/tiger", "Whale": "animals/mammals/aquatic/whale",
+    "Wolf": "animals/mammals/dogs/dingo", "Dog": "animals/mammals/dogs/dog", "Beagle": "animals/mammals/dogs/dog",
+    "Bee": "animals/insects/bee", "Owl": "animals/birds/owl", "Gorilla": "animals/mammals/apes/gorilla",
+    "Rhino": "animals/mammals/rhino_black", "Zebra": "animals/mammals/equines/zebra",
+    "TucanoBird": "animals/birds/tucan", "SwanGoose": "animals/birds/gander", "Rat": "animals/mammals/rodents/rat",
+}
+
+# The shapes' colours (main, second), 0 to 255.
+SHAPE_COLOURS = {
+    "BoxTurtle": ((120, 90, 50), (90, 140, 60)), "SeaTurtle": ((70, 130, 90), (160, 190, 120)),
+    "SnappingTurtle": ((80, 80, 60), (130, 120, 80)), "Snapping": ((80, 80, 60), (130, 120, 80)),
+    "Turtle": ((80, 150, 70), (150, 110, 60)), "Crocodile": ((70, 110, 50), (200, 200, 130)),
+    "FireSalamander": ((25, 25, 25), (250, 200, 20)), "Octopus": ((220, 90, 130), (255, 190, 200)),
+    "Scorpion": ((70, 50, 35), (150, 110, 50)), "YellowFattailScorpion": ((220, 190, 70), (140, 110, 40)),
+    "YellowScorpion": ((220, 190, 70), (140, 110, 40)), "Viper": ((120, 110, 60), (50, 45, 25)),
+    "Helicopter": ((230, 50, 50), (70, 70, 80)), "Igloo": ((235, 245, 255), (150, 200, 250)),
+    "Kite": ((255, 80, 100), (50, 150, 255)), "Queen": ((250, 210, 40), (220, 40, 80)),
+    "Umbrella": ((240, 50, 80), (80, 60, 50)), "Xylophone": ((230, 80, 130), (80, 180, 230)),
+    "Yoyo": ((50, 130, 255), (255, 230, 50)), "Coconut": ((120, 80, 45), (250, 250, 240)),
+    "Watermelon": ((50, 150, 60), (240, 60, 80)), "Papya": ((255, 150, 50), (100, 180, 60)),
+    "Dates": ((115, 60, 30), (180, 120, 60)), "DragonFruit": ((240, 60, 140), (120, 200, 80)),
+    "Fig": ((100, 50, 90), (190, 80, 90)), "PassionFruit": ((100, 40, 90), (250, 200, 50)),
+    "Artichoke": ((110, 150, 90), (130, 90, 130)), "Beetroot": ((140, 15, 60), (80, 150, 50)),
+    "BitterMelon": ((100, 180, 60), (60, 130, 40)), "Cauliflower": ((248, 242, 215), (100, 180, 80)),
+    "Celery": ((140, 200, 90), (190, 230, 130)), "Cucumber": ((50, 125, 40), (180, 230, 130)),
+    "Fennel": ((215, 240, 190), (100, 180, 80)), "LadyFinger": ((100, 180, 60), (70, 140, 50)),
+    "Leek": ((230, 240, 200), (70, 150, 60)), "Parsnip": ((240, 230, 190), (100, 160, 80)),
+    "Radish": ((230, 50, 90), (80, 165, 50)), "Turnip": ((240, 230, 240), (150, 60, 140)),
+    "Boy": ((60, 110, 220), (250, 200, 160)), "Talk": ((255, 255, 255), (40, 40, 40)),
+}
