@@ -1,5 +1,7 @@
 #include "apps/arbook/check/checker.hpp"
 
+#include "apps/arbook/check/intended.hpp"
+
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
@@ -53,17 +55,21 @@ int Report::count(Severity severity) const {
 int Report::exitStatus() const { return count(Severity::Error) > 0 ? 1 : 0; }
 
 json Report::toJson() const {
-  json list = json::array();
-  for (const Finding& f : findings)
-    list.push_back({{"severity", f.severity == Severity::Error ? "error" : "warning"},
-                    {"kind", f.kind},
-                    {"file", f.file},
-                    {"object", f.object},
-                    {"component", f.component},
-                    {"field", f.field},
-                    {"message", f.message},
-                    {"line", f.line()}});
-  return {{"findings", std::move(list)},
+  const auto listOf = [](const std::vector<Finding>& from) {
+    json list = json::array();
+    for (const Finding& f : from)
+      list.push_back({{"severity", f.severity == Severity::Error ? "error" : "warning"},
+                      {"kind", f.kind},
+                      {"file", f.file},
+                      {"object", f.object},
+                      {"component", f.component},
+                      {"field", f.field},
+                      {"message", f.message},
+                      {"line", f.line()}});
+    return list;
+  };
+  return {{"findings", listOf(findings)},
+          {"intended", listOf(intended)},
           {"errors", count(Severity::Error)},
           {"warnings", count(Severity::Warning)},
           {"sceneFiles", sceneFiles},
@@ -73,9 +79,10 @@ json Report::toJson() const {
 std::string Report::summary() const {
   const int errors = count(Severity::Error);
   const int warnings = count(Severity::Warning);
-  return fmt::format("checked {} scene file{} and {} template{}: {} error{}, {} warning{}", sceneFiles,
+  return fmt::format("checked {} scene file{} and {} template{}: {} error{}, {} warning{}{}", sceneFiles,
                      sceneFiles == 1 ? "" : "s", templates, templates == 1 ? "" : "s", errors,
-                     errors == 1 ? "" : "s", warnings, warnings == 1 ? "" : "s");
+                     errors == 1 ? "" : "s", warnings, warnings == 1 ? "" : "s",
+                     intended.empty() ? "" : fmt::format(" ({} intended, as {} says)", intended.size(), kIntendedFile));
 }
 
 namespace {
@@ -668,6 +675,10 @@ class Checker {
 
 }  // namespace
 
-Report checkContent(const Options& options) { return Checker(options).run(); }
+Report checkContent(const Options& options) {
+  Report report = Checker(options).run();
+  setAsideIntended(options.content, options.scenes.empty(), report);
+  return report;
+}
 
 }  // namespace arbook::check

@@ -37,15 +37,20 @@ struct Options {
 
 struct Report {
   std::vector<Finding> findings;
+  // Findings that the content's list marks as meant (check-intended.json),
+  // each message followed by the reason; they count neither as errors nor as
+  // warnings.
+  std::vector<Finding> intended;
   int sceneFiles = 0;  // scene files read (two names of one file count once)
   int templates = 0;   // template files read
 
   int count(Severity severity) const;
   // 0 when no finding is an error, 1 otherwise.
   int exitStatus() const;
-  // {"findings": [...], "errors": N, "warnings": N, "sceneFiles": N, "templates": N}
+  // {"findings": [...], "intended": [...], "errors": N, "warnings": N, "sceneFiles": N, "templates": N}
   nlohmann::json toJson() const;
-  // "checked N scene files and N templates: N errors, N warnings"
+  // "checked N scene files and N templates: N errors, N warnings", and
+  // "(N intended, as check-intended.json says)" when some are.
   std::string summary() const;
 };
 
