@@ -10,6 +10,7 @@
 #include "apps/arbook/print_sheets.hpp"
 #include "platform/backends/vision/camera_tracker.hpp"
 #include "platform/core/content.hpp"
+#include "platform/core/display_names.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace arbook {
@@ -50,6 +51,7 @@ int printPages(const PrintOptions& opt, std::ostream& out, std::ostream& err) {
   }
   std::vector<print::PrintBook> books;
   try {
+    const auto names = platform::DisplayNames::load(content->folder());
     for (const std::string& scene : scenes) {
       platform::Engine engine;
       engine.log().setConsole(false);
@@ -59,7 +61,8 @@ int printPages(const PrintOptions& opt, std::ostream& out, std::ostream& err) {
       for (const auto& page : platform::vision::scenePages(engine)) {
         // Scene units are metres; the height follows from the picture's aspect, as for the tracker.
         const double w = page.width * 1000.0;
-        book.pages.push_back({page.name, page.file, w, w * print::pictureAspect(page.file)});
+        book.pages.push_back({std::string(names.shown(platform::DisplayNames::Kind::Page, page.name)), page.file, w,
+                              w * print::pictureAspect(page.file)});
       }
       if (!book.pages.empty()) books.push_back(std::move(book));
     }
