@@ -2,6 +2,7 @@
 
 #include "platform/core/classdb.hpp"
 #include "shell/display.hpp"
+#include "shell/gallery.hpp"
 #include "shell/intro.hpp"
 #include "shell/links.hpp"
 #include "shell/panels.hpp"
@@ -26,6 +27,7 @@ void registerShellClasses() {
   db.add<shell::ScreenSleep>();
   db.add<shell::LandscapeSide>();
   db.add<shell::PotraitSide>();
+  db.add<shell::ModelGallery>();
 }
 
 }  // namespace arbook
