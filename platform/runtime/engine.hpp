@@ -158,6 +158,8 @@ class Engine : public ActiveFlagListener,
   // on a worker thread as fast as they can.
   void setLoadPace(int unitsPerFrame) { switcher_.setPace(unitsPerFrame); }
   int loadPace() const { return switcher_.pace(); }
+  // Background loads started and not yet taken over (or failed).
+  std::size_t loadsInFlight() const { return switcher_.inFlight(); }
 
   // ---- template store
   // The template stored under `name`, read once and kept. A name the store

@@ -44,6 +44,7 @@ class SceneSwitcher {
   std::shared_ptr<SceneLoad> startLoad(const Content* content, std::string_view name);
   void setPace(int unitsPerFrame) { pace_ = unitsPerFrame; }
   int pace() const { return pace_; }
+  std::size_t inFlight() const { return loads_.size(); }
   // Paced loads do this frame's units of work.
   void advance();
   // Finished loads take over in the order they started, then the asked-for

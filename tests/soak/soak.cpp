@@ -52,6 +52,25 @@ long residentBytes() {
   return resident * ::sysconf(_SC_PAGESIZE);
 }
 
+// Resident memory in one state, whatever the play before: the loads in
+// flight taken over, every scene built once (so that what the content keeps
+// once read is there), then the start scene just opened. With loads on a
+// worker thread the play itself depends on the machine's speed (which scene
+// runs when a load ends), so the scene and the loads of the moment differ
+// from one run to the next.
+long settledResidentBytes(platform::Engine& engine, const platform::Content& content) {
+  for (int i = 0; i < 100000 && engine.loadsInFlight(); ++i) engine.step();
+  for (const auto& [name, file] : content.scenes()) {
+    try {
+      engine.openScene(name);
+    } catch (const platform::LoadError&) {
+      // a scene the play cannot switch to either
+    }
+  }
+  engine.openScene(content.startScene());
+  return residentBytes();
+}
+
 std::string quoted(const std::string& s) { return '"' + s + '"'; }
 
 // Contained failures the bundled content raises by design, by the start of
@@ -145,7 +164,8 @@ int main(int argc, char** argv) {
   long memoryAtWarmUp = 0;
   const long warmUp = frames / 5;
   while (static_cast<long>(engine.frame()) < frames) {
-    if (!memoryAtWarmUp && static_cast<long>(engine.frame()) >= warmUp) memoryAtWarmUp = residentBytes();
+    if (!memoryAtWarmUp && static_cast<long>(engine.frame()) >= warmUp)
+      memoryAtWarmUp = settledResidentBytes(engine, *content);
     const Scene scene = look(engine);
     std::ostringstream script;
     for (int n = 0; n < 6; ++n) {
@@ -198,7 +218,7 @@ int main(int argc, char** argv) {
       ++stale;  // an object or page gone since the scene was looked at
     }
   }
-  const long memoryAtEnd = residentBytes();
+  const long memoryAtEnd = settledResidentBytes(engine, *content);
 
   int status = 0;
   for (const auto& [message, count] : watch.byMessage) {
