@@ -244,6 +244,21 @@ TEST_F(ScenarioPlay, APoseMovesTheAnchorAndScalesItToThePageSize) {
                        "expect position Book/PageCat/Cat 1 2.5 3"));
 }
 
+TEST_F(ScenarioPlay, AfterASceneChangePageLinesReachTheNewScenesAnchors) {
+  // Both scenes have a page "cat"; one script finds it in each.
+  EXPECT_EQ(failureOf("found cat\nframes 1\nscene Next\nframes 1\n"
+                      "found cat\npose cat 1 2 3\nframes 1\n"
+                      "expect position Next/PageCat 1 2 3\nexpect scale Next/PageCat 2 2 2\n"
+                      "lost cat\nframes 1"),
+            "");
+  const platform::PageAnchor* cat = platform::findPageAnchor(engine, "cat");
+  ASSERT_NE(cat, nullptr);
+  EXPECT_EQ(cat->object().path(), "Next/PageCat");
+  EXPECT_FALSE(cat->tracked());
+  play("found cat\nframes 1");
+  EXPECT_TRUE(cat->tracked());
+}
+
 TEST_F(ScenarioPlay, ClicksAndCallsTakeEffectInTheNextFrame) {
   play("frames 1\nclick Book/Go\nexpect active Book/PageCat/Cat false");
   play("frames 1\nexpect active Book/PageCat/Cat true");
@@ -500,6 +515,54 @@ INSTANTIATE_TEST_SUITE_P(
                     "expected 3 live objects tagged 'Crate', found 2"}),
     [](const ::testing::TestParamInfo<Expectation>& info) { return std::string(info.param.name); });
 
+// Lines at the edges of what an expectation compares: the lower end of a
+// range, a count below the one found, an angle past a full circle. An empty
+// message: the line holds.
+struct Edge {
+  const char* name;
+  std::string line;
+  std::string message;
+};
+
+void PrintTo(const Edge& c, std::ostream* os) { *os << c.name; }
+
+class ExpectationEdges : public ScenarioKinds, public ::testing::WithParamInterface<Edge> {};
+
+TEST_P(ExpectationEdges, CompareEveryPartOfWhatIsExpected) {
+  const std::string got = failureOf(GetParam().line);
+  if (GetParam().message.empty()) EXPECT_EQ(got, "");
+  else EXPECT_THAT(got, ::testing::StartsWith("play.scenario:1: " + GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, ExpectationEdges,
+    ::testing::Values(
+        Edge{"range_lower_end", "expect range Kinds/Volume 1 10",
+             "expected the slider 'Kinds/Volume' to run from 1 to 10, but it runs from 0 to 10"},
+        Edge{"logcount_too_few", "expect logcount ready 3", "expected the log line \"ready\" 3 times, found it 2 times"},
+        Edge{"logcount_none_written", "expect logcount never 0", ""},
+        Edge{"logcount_none_found", "expect logcount never 1", "expected the log line \"never\" 1 times, found it 0 times"},
+        Edge{"rotation_written_past_a_full_turn", "expect rotation Kinds/Box 0 450 0 0.01", ""}),
+    [](const ::testing::TestParamInfo<Edge>& info) { return std::string(info.param.name); });
+
+// Code that turns an object step by step ends past a full turn with the
+// rotation's quaternion of the other sign: the same rotation still.
+TEST_F(ScenarioKinds, ExpectRotationHoldsHoweverManyTurnsTheObjectTook) {
+  struct Turn {
+    float degrees;  // about the up axis
+    bool holds;     // whether the object is at (0, 90, 0)
+  };
+  platform::SceneObject& box = *engine.find("Kinds/Box");
+  for (const Turn t : {Turn{90, true}, Turn{450, true}, Turn{-270, true}, Turn{810, true}, Turn{270, false},
+                       Turn{-90, false}}) {
+    SCOPED_TRACE(t.degrees);
+    box.setRotation(glm::angleAxis(glm::radians(t.degrees), glm::vec3(0, 1, 0)));
+    const std::string got = failureOf("expect rotation Kinds/Box 0 90 0 0.01");
+    if (t.holds) EXPECT_EQ(got, "");
+    else EXPECT_THAT(got, ::testing::StartsWith("play.scenario:1: expected rotation of 'Kinds/Box' to be (0, 90, 0)"));
+  }
+}
+
 TEST_F(ScenarioKinds, SettingsReadBackAsTheTraceWritesThem) {
   auto& device = engine.service<platform::DeviceSettings>();
   EXPECT_EQ(failureOf("expect setting targetFrameRate -1\nexpect setting sleepTimeout system"), "");
@@ -524,6 +587,38 @@ std::vector<nlohmann::ordered_json> recordsOf(const std::string& trace, std::str
   for (std::string line; std::getline(in, line);)
     if (auto j = nlohmann::ordered_json::parse(line); j["type"] == type) out.push_back(j);
   return out;
+}
+
+// The records of a page found, a switch written twice and a handler that
+// fails, in the order things happened: the page before what its handlers
+// did, `changed` false for the second write of the same value.
+TEST_F(ScenarioPlay, TraceRecordsFollowThePageItsHandlersAndTheirFailures) {
+  std::ostringstream trace;
+  {
+    platform::TraceWriter writer(engine, trace);
+    EXPECT_EQ(failureOf("found cat\nframes 1\nclick Book/Go\nframes 1\ncall Book/Board ScBoard crash\nframes 1\n"
+                        "lost cat\nframes 1"),
+              "");
+  }
+  std::vector<std::string> got;
+  std::istringstream in(trace.str());
+  for (std::string line; std::getline(in, line);)
+    if (const auto j = nlohmann::ordered_json::parse(line); j["type"] != "log") {
+      auto r = j;
+      r.erase("time");
+      got.push_back(r.dump());
+    }
+  EXPECT_THAT(
+      got,
+      ::testing::ElementsAre(
+          R"({"frame":1,"type":"page","drawn":true,"event":"found","page":"cat","path":"Book/PageCat"})",
+          R"({"frame":1,"type":"active","changed":true,"path":"Book/PageCat/Cat","value":true})",
+          R"({"frame":2,"type":"click","path":"Book/Go"})",
+          R"({"frame":2,"type":"active","changed":false,"path":"Book/PageCat/Cat","value":true})",
+          R"({"frame":3,"type":"failure","class":"ScBoard","message":"null reference in ScBoard.crash: 'Missing' is empty or gone","operation":"crash","slot":"Missing"})",
+          R"({"frame":4,"type":"page","drawn":false,"event":"lost","page":"cat","path":"Book/PageCat"})",
+          R"({"frame":4,"type":"active","changed":true,"path":"Book/PageCat/Cat","value":false})"))
+      << trace.str();
 }
 
 TEST_F(ScenarioKinds, CopiesFromATemplateAndRemovalsAreTracedInTheFrameTheyTakeEffect) {
