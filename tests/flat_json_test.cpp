@@ -5,10 +5,12 @@
 // table agrees with std::unordered_map through any run of insertions and
 // erasures.
 #include <fmt/format.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <span>
@@ -151,6 +153,44 @@ TEST(FlatJson, TheUsualAndThePlainReaderAgree) {
     const auto file = folder.write("t.json", text);
     EXPECT_EQ(outcome([&] { return platform::readFlatJsonFile(file); }),
               outcome([&] { return FlatJson::parsePlain(text, file.string()); }));
+  }
+}
+
+// A file is read up to its limits and refused one step past each: nesting
+// 128 deep and 129 deep; a file one byte over 64 MiB (sparse, so it costs
+// nothing to make) is refused by its size before a byte of it is read.
+TEST(FlatJson, FilesAreReadUpToTheLimitsAndRefusedOnePast) {
+  const enginetest::ScratchFolder folder;
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::string refused;  // how the error after the file's name ends, "" when the file is read
+  };
+  const auto text = [](std::string t) { return [t](const std::filesystem::path& f) { std::ofstream(f) << t; }; };
+  const std::vector<Case> cases{
+      {"nested_128", text(nested(128)), ""},
+      {"nested_129", text(nested(129)), "nested deeper than 128 levels"},
+      {"scene_nested_129", text(R"({"objects": )" + std::string(128, '[') + std::string(128, ']') + "}"),
+       "nested deeper than 128 levels"},
+      {"one_byte_over_64_MiB",
+       [](const std::filesystem::path& f) {
+         std::ofstream(f) << "[]";
+         std::filesystem::resize_file(f, platform::kMaxJsonFileBytes + 1);
+       },
+       "67108865 bytes; files are read up to 64 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto file = folder.path() / (std::string(c.name) + ".json");
+    c.make(file);
+    std::string got;
+    try {
+      platform::readFlatJsonFile(file);
+    } catch (const LoadError& e) {
+      got = e.what();
+    }
+    if (c.refused.empty()) EXPECT_EQ(got, "");
+    else EXPECT_THAT(got, ::testing::AllOf(::testing::StartsWith(file.string() + ": "), ::testing::EndsWith(c.refused)));
   }
 }
 
