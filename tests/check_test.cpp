@@ -106,14 +106,23 @@ const FolderCase kFolders[] = {
       "HideInstructions.ActiveIns (bound at object 'Buttons/Help', component Button, field 'clicked') writes it: "
       "the engine would stop that handler at this step with a null reference, after 0 of its 1 steps"}},
     {"switch",
-     {"error: scenes/main.json: object 'Pages/Open', component PageAnchor, field 'onLost': page 'open': the found "
+     {"error: scenes/main.json: object 'Boards/Shows', component ActivationController, field 'Spark': empty, but "
+      "ActivationController.a (bound at object 'Pages/Stop', component PageAnchor, field 'onFound') writes it: the "
+      "engine would stop that handler at this step with a null reference, after 1 of its 2 steps",
+      // The lost handler stops at this empty slot, before the step that would hide the card.
+      "error: scenes/main.json: object 'Boards/Stops', component ActivationController, field 'A': empty, but "
+      "ActivationController.ad (bound at object 'Pages/Stop', component PageAnchor, field 'onLost') writes it: the "
+      "engine would stop that handler at this step with a null reference, after 0 of its 2 steps",
+      "error: scenes/main.json: object 'Pages/Open', component PageAnchor, field 'onLost': page 'open': the found "
       "handlers show 'Pages/Open/Card' and the lost handlers do not hide it, so it stays on after the page is lost",
       "warning: scenes/main.json: object 'Pages/Kept', component PageAnchor, field 'onLost': page 'kept': the found "
       "handlers show 'Pages/Kept/Model' and the lost handlers do not hide it; it stays on, though the anchor draws "
       "it only while the page is tracked",
       "warning: scenes/main.json: object 'Pages/Tidy', component PageAnchor, field 'onFound': page 'tidy': the lost "
       "handlers hide 'Gone', which no handler bound in the scene shows: once the page is lost it stays hidden",
-      "warning: scenes/main.json: no pictures of its 3 pages (no folder pages/main/): the camera tracker cannot find "
+      "error: scenes/main.json: object 'Pages/Stop', component PageAnchor, field 'onLost': page 'stop': the found "
+      "handlers show 'Pages/Stop/Card' and the lost handlers do not hide it, so it stays on after the page is lost",
+      "warning: scenes/main.json: no pictures of its 4 pages (no folder pages/main/): the camera tracker cannot find "
       "them, scenarios still can"}},
     {"objects",
      {"warning: scenes/main.json: object 'Attic': hidden from the start, and no slot or binding names it: nothing "
