@@ -115,6 +115,23 @@ TEST_F(Pinch, FingersBeyondTheSecondPlayNoPart) {
   EXPECT_EQ(a.localScale(), Vec3(2.0f, 4.0f, 6.0f));
 }
 
+TEST_F(Pinch, LiftingTheSecondOfThreeFingersLeavesTheScaleWhereItWas) {
+  press(a);
+  twoFingers();
+  spreadTo(200.0f);
+  touchDown(2, 900.0f, 300.0f);
+  frames(1);
+  // The third finger becomes the second, 800 px from the first: no start was
+  // recorded for that pair, so the model keeps its scale however it moves.
+  touchUp(1);
+  for (const float x : {900.0f, 500.0f, 150.0f}) {
+    SCOPED_TRACE(x);
+    touchMove(2, x, 300.0f);
+    frames(1);
+    EXPECT_EQ(a.localScale(), Vec3(2.0f, 4.0f, 6.0f));
+  }
+}
+
 TEST_F(Pinch, AStartThatWasNotRecordedForThisTargetOrHasNoDistanceLeavesTheScale) {
   // Both fingers on one point: the ratio would divide by zero.
   press(a);
