@@ -399,6 +399,18 @@ TEST_F(NarrationTest, AtTheEndOfTheTrackTheNarrationStopsAndTheSliderReturnsToTh
   EXPECT_EQ(journal.lines().back(), "Narrator ended ten-seconds.flac");
 }
 
+// The frame the track reaches its end, before the emitter has noticed: a
+// seek then must not start the finished narration again.
+TEST_F(NarrationTest, MovingTheSliderInTheFrameTheNarrationEndsLeavesItEnded) {
+  runFor(9.75);
+  ASSERT_TRUE(narration().isPlaying());
+  drag(5.0f);
+  EXPECT_FALSE(narration().isPlaying());
+  runFor(1.0);
+  EXPECT_FALSE(narration().isPlaying());
+  EXPECT_EQ(slider().value, 5.0f) << "the next play starts where the slider was left";
+}
+
 // The narration player on an object set up by hand, to take parts away.
 struct NarratorParts {
   const char* label;
