@@ -22,6 +22,7 @@
 #include "platform/backends/vision/motion_file.hpp"
 #include "platform/backends/vision/synthetic_camera.hpp"
 #include "platform/backends/vision/tracking_report.hpp"
+#include "platform/components/engine_classes.hpp"
 #include "test_support.hpp"
 
 namespace vision = platform::vision;
@@ -296,6 +297,56 @@ TEST_F(SmallBook, MeasuredPoseMatchesTheTruth) {
     EXPECT_NEAR(face.x, normal[0], 1e-4);
     EXPECT_NEAR(face.y, -normal[1], 1e-4);
     EXPECT_LT(face.z, 0.0f);  // towards the camera at the origin
+  }
+}
+
+// Pictures of one page, then of an empty desk: the page is found in its
+// first picture only (searches look for the pages not followed), and lost in
+// exactly the picture that makes `lostAfter` failures in a row.
+TEST_F(SmallBook, APageIsFoundOnceFollowedAndLostAfterItsLastFailures) {
+  const auto db = vision::PageDatabase::load(images());
+  std::vector<vision::SyntheticPage> art;
+  for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
+  const auto k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
+  vision::SyntheticCamera camera(art, k, {});
+  vision::TrackerSettings settings;
+  settings.lostAfter = 3;
+  settings.searchEvery = 1;  // a search in every picture
+  vision::PageFinder finder(db, k, settings);
+  vision::CameraFrame frame;
+  std::uint64_t picture = 0;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(fmt::format("picture {} of the page", i));
+    camera.render({1}, {vision::Placement{}}, picture++, frame);
+    finder.process(frame.image);
+    ASSERT_EQ(finder.tracks().size(), 1u);
+    EXPECT_EQ(finder.tracks()[0].page, 1);
+    EXPECT_EQ(finder.tracks()[0].foundNow, i == 0);
+    EXPECT_TRUE(finder.lost().empty());
+  }
+  for (int i = 1; i <= settings.lostAfter; ++i) {
+    SCOPED_TRACE(fmt::format("picture {} without it", i));
+    camera.render({}, {}, picture++, frame);
+    finder.process(frame.image);
+    EXPECT_EQ(finder.tracks().size(), i < settings.lostAfter ? 1u : 0u);
+    EXPECT_EQ(finder.lost(), i < settings.lostAfter ? std::vector<int>{} : std::vector<int>{1});
+  }
+}
+
+// The pages of the running scene, as the camera tracker loads them: each
+// with its anchor's printed width, which sets how far the tracker puts it.
+TEST_F(SmallBook, ScenePagesCarryTheirAnchorsPrintedWidth) {
+  platform::registerEngineClasses();
+  platform::Engine engine;
+  engine.setContent(std::make_shared<const platform::Content>(platform::Content::load(dir.path())));
+  engine.openScene("Book");
+  const auto got = vision::scenePages(engine);
+  const auto want = images();
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].name, want[i].name);
+    EXPECT_EQ(got[i].file, want[i].file);
+    EXPECT_FLOAT_EQ(float(got[i].width), 0.2f) << got[i].name;
   }
 }
 
