@@ -186,8 +186,9 @@ Command addPlayCommand(CLI::App& app) {
   play->add_option("--audio", opt->audio, "Sound output: openal (real sound) or null (silent)")
       ->check(CLI::IsMember({"null", "openal"}))
       ->capture_default_str();
-  play->add_option("--size", opt->size, "Window size WIDTHxHEIGHT in pixels (default 540x960, turned to the "
-                                        "orientation setting)");
+  play->add_option("--size", opt->size, "Window size WIDTHxHEIGHT in pixels (default: phone-shaped, 540x960 or "
+                                        "as much of it as 90 % of the screen holds; turned to the orientation "
+                                        "setting)");
   play->add_flag("--fullscreen", opt->fullscreen, "Fill the screen");
   play->add_option("--screenshot", opt->screenshots, "FRAME:FILE: write a PNG of the window after that frame")
       ->take_all();

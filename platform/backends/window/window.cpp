@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace platform::window {
@@ -33,6 +34,17 @@ void loadFonts() {
 }
 
 }  // namespace
+
+glm::ivec2 fittedSize(glm::ivec2 usable) {
+  constexpr int kWidth = 540, kHeight = 960;
+  int h = std::min(kHeight, usable.y * 9 / 10);
+  int w = h * kWidth / kHeight;
+  if (w > usable.x * 9 / 10) {
+    w = usable.x * 9 / 10;
+    h = w * kHeight / kWidth;
+  }
+  return {std::max(w, 1), std::max(h, 1)};
+}
 
 namespace {
 
@@ -67,8 +79,20 @@ Window::Window(const WindowOptions& options) : fullscreen_(options.fullscreen) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   if (options.hidden) flags |= SDL_WINDOW_HIDDEN;
-  window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                             options.height, flags);
+  // The window opens centred on the first display. Full screen, it is made
+  // at the display's size from the start, so the first frame (and its
+  // screenshot) already covers the whole screen, with or without a window
+  // manager to resize it.
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = options.width, height = options.height;
+  SDL_Rect bounds{0, 0, 540, 960};
+  if (options.fullscreen && SDL_GetDisplayBounds(0, &bounds) == 0) {
+    x = bounds.x, y = bounds.y, width = bounds.w, height = bounds.h;
+  } else if (width <= 0 || height <= 0) {
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) SDL_GetDisplayBounds(0, &bounds);
+    const glm::ivec2 fitted = fittedSize({bounds.w, bounds.h});
+    width = fitted.x, height = fitted.y;
+  }
+  window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
   if (!window_) {
     const std::string why = SDL_GetError();
     SDL_Quit();
@@ -113,7 +137,10 @@ glm::ivec2 Window::size() const {
 }
 
 void Window::resize(int width, int height) {
-  if (!fullscreen_) SDL_SetWindowSize(window_, width, height);
+  if (fullscreen_) return;
+  SDL_SetWindowSize(window_, width, height);
+  // Turned, it stays on its screen.
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }

@@ -19,12 +19,18 @@ class WindowError : public std::runtime_error {
 };
 
 struct WindowOptions {
-  int width = 540;
-  int height = 960;
+  // 0 x 0: phone-shaped and fitted to the screen it opens on (fittedSize).
+  int width = 0;
+  int height = 0;
   bool fullscreen = false;
   bool hidden = false;  // benchmarks and tests that never look at it
   std::string title = "arbook";
 };
+
+// The default window for a screen of `usable` pixels (the display less its
+// panels): phone-shaped (9:16, portrait), 540x960 where that fits, else as
+// large as 90 % of the screen's height and width allow.
+glm::ivec2 fittedSize(glm::ivec2 usable);
 
 class Window {
  public:
