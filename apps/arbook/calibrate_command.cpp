@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "apps/arbook/camera_options.hpp"
 #include "apps/arbook/commands.hpp"
 #include "apps/arbook/print_sheets.hpp"
 #include "platform/backends/vision/calibration.hpp"
@@ -56,11 +57,12 @@ Command addCalibrateCommand(CLI::App& app) {
   auto* video = c->add_option("--video", opt->video, "Video of the board");
   images->excludes(video);
   c->add_option("--board", opt->board, "Inner corners of the board, COLSxROWS")->capture_default_str();
-  c->add_option("--square", opt->square, "Side of one square (any unit)")->check(CLI::PositiveNumber)
+  c->add_option("--square", opt->square, "Side of one square (any unit)")->check(finiteRange(1e-6, 1e6))
       ->capture_default_str();
   c->add_option("--every", opt->every, "Use every Nth picture of a video")->check(CLI::Range(1, 10000))
       ->capture_default_str();
-  auto* output = c->add_option("--output", opt->output, "Calibration file to write (.yml, .xml or .json)");
+  auto* output =
+      c->add_option("--output", opt->output, "Calibration file to write (.xml or .json by the name, else YAML)");
   auto* pdf = c->add_option("--board-pdf", opt->boardPdf,
                             "Instead: write the board as an A4 PDF to print, its squares --square millimetres "
                             "(default 25)");

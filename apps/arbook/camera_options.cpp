@@ -3,17 +3,49 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <charconv>
+#include <cmath>
 #include <opencv2/imgcodecs.hpp>
+#include <optional>
 #include <stdexcept>
 
-#include "platform/backends/vision/sources.hpp"
 #include "platform/backends/vision/motion_file.hpp"
+#include "platform/backends/vision/picture_file.hpp"
+#include "platform/backends/vision/sources.hpp"
 #include "platform/backends/vision/synthetic_camera.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace arbook {
 
 namespace vision = platform::vision;
+
+namespace {
+
+// "WxH", each side 64 to 4096, and nothing else.
+std::optional<cv::Size> pictureSize(const std::string& text) {
+  int w = 0, h = 0;
+  const char* end = text.data() + text.size();
+  auto [x, e1] = std::from_chars(text.data(), end, w);
+  if (e1 != std::errc() || x == end || *x != 'x') return std::nullopt;
+  auto [rest, e2] = std::from_chars(x + 1, end, h);
+  if (e2 != std::errc() || rest != end || w < 64 || h < 64 || w > 4096 || h > 4096) return std::nullopt;
+  return cv::Size(w, h);
+}
+
+}  // namespace
+
+CLI::Validator finiteRange(double low, double high) {
+  return CLI::Validator(
+      [low, high](const std::string& text) {
+        double v = 0;
+        const char* end = text.data() + text.size();
+        const auto [p, ec] = std::from_chars(text.data(), end, v);
+        if (ec != std::errc() || p != end || !std::isfinite(v) || v < low || v > high)
+          return fmt::format("'{}' is not a number from {} to {}", text, low, high);
+        return std::string();
+      },
+      fmt::format("NUMBER in [{} - {}]", low, high));
+}
 
 bool CameraOptions::syntheticCamera() const { return synthetic && synthetic->count() > 0; }
 
@@ -35,16 +67,11 @@ void addCameraOptions(CLI::App& command, CameraOptions& o) {
   command.add_option("--seed", o.seed, "Seed of the synthetic camera's noise and random motion");
   command.add_option("--picture-size", o.pictureSize, "Size of the synthetic camera's pictures, WxH")
       ->check([](const std::string& s) {
-        int w = 0, h = 0;
-        char x = 0;
-        if (std::sscanf(s.c_str(), "%d%c%d", &w, &x, &h) != 3 || x != 'x' || w < 64 || h < 64 || w > 4096 ||
-            h > 4096)
-          return std::string("expected WxH, each from 64 to 4096");
-        return std::string();
+        return pictureSize(s) ? std::string() : std::string("expected WxH, each from 64 to 4096");
       });
   command.add_option("--calibration", o.calibration, "OpenCV calibration file of the camera (see arbook calibrate)");
   command.add_option("--fov", o.fov, "Vertical field of view in degrees, without a calibration file")
-      ->check(CLI::Range(10.0, 150.0));
+      ->check(finiteRange(10.0, 150.0));
   command.add_option("--lost-after", o.lostAfter, "Pictures a page may fail to verify before it is lost")
       ->check(CLI::Range(1, 1000));
   command.add_option("--detection", o.detection,
@@ -64,27 +91,25 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
   } else if (!o.images.empty()) {
     source = vision::openImageFolder(o.images, lens);
   } else {
-    int w = 640, h = 480;
-    char x = 0;
-    std::sscanf(o.pictureSize.c_str(), "%d%c%d", &w, &x, &h);
+    const cv::Size size = pictureSize(o.pictureSize).value_or(cv::Size(640, 480));
     std::vector<vision::SyntheticPage> pages;
     std::vector<std::string> names;
     for (const vision::PageImage& p : vision::scenePages(engine)) {
       cv::Mat image;
       try {
-        image = cv::imread(p.file.string(), cv::IMREAD_COLOR);
-      } catch (const cv::Exception&) {
+        image = vision::readPicture(p.file, cv::IMREAD_COLOR);
+      } catch (const std::runtime_error& e) {
+        const std::string what = vision::problemWithout(e, p.file);
+        throw std::runtime_error(fmt::format("{}: page '{}': {}", p.file.string(), p.name,
+                                             what == "not found" ? "the page image is missing" : what));
       }
-      if (image.empty())
-        throw std::runtime_error(fmt::format("{}: page '{}': the page image is missing or cannot be read",
-                                             p.file.string(), p.name));
       pages.push_back({p.name, image, p.width});
       names.push_back(p.name);
     }
     std::uint64_t seed = o.seed;
     auto motion = o.motion.empty() ? vision::SyntheticCamera::gentleTour(names)
                                    : vision::loadMotionFile(o.motion, names, seed);
-    source = std::make_unique<vision::SyntheticCamera>(std::move(pages), lens.forSize(cv::Size(w, h)),
+    source = std::make_unique<vision::SyntheticCamera>(std::move(pages), lens.forSize(size),
                                                        std::move(motion), seed);
   }
   vision::TrackerSettings settings;

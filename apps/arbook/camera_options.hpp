@@ -10,6 +10,7 @@
 namespace CLI {
 class App;
 class Option;
+class Validator;
 }  // namespace CLI
 
 namespace platform {
@@ -40,6 +41,10 @@ struct CameraOptions {
 // (one at most), --seed, --picture-size, --calibration FILE, --fov DEG and
 // --lost-after N and --detection MODE to `command`.
 void addCameraOptions(CLI::App& command, CameraOptions& options);
+
+// A check for a number option: a finite number from `low` to `high` ("nan"
+// and "inf" are refused, which a plain range check lets through).
+CLI::Validator finiteRange(double low, double high);
 
 // Opens the chosen source and builds the tracker for the engine's running
 // scene (call it after the scene is opened). Throws std::runtime_error with a

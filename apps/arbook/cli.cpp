@@ -65,7 +65,11 @@ std::string explainMistake(const CLI::App& app, int argc, const char* const* arg
       if (!opt)
         return fmt::format("'{}' is not an option of {}{} ({} --help lists them)", name, commandLine(at),
                            didYouMean(nearestNames(name, optionNames(at))), commandLine(at));
-      if (opt->get_type_size_max() > 0 && arg.find('=') == std::string::npos && name.starts_with("--")) ++i;
+      // An option whose value may be left out (--synthetic) takes no option as its value.
+      const bool valueLeftOut = opt->get_expected_min() == 0 && (i + 1 == argc || argv[i + 1][0] == '-');
+      if (opt->get_type_size_max() > 0 && arg.find('=') == std::string::npos && name.starts_with("--") &&
+          !valueLeftOut)
+        ++i;
       continue;
     }
     if (const CLI::App* sub = subcommandNamed(at, arg)) {

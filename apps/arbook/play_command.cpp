@@ -107,6 +107,7 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
     err << "error: " << e.what() << '\n';
     return kBadInput;
   }
+  if (!session->startTrace(err)) return kBadInput;
   for (const win::Screenshot& s : shots) frontend->addScreenshot(s);
   if (camera) {
     frontend->setCamera(&camera->frame(), &camera->intrinsics());

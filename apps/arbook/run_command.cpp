@@ -42,6 +42,7 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
       return kBadInput;
     }
   }
+  if (!session->startTrace(err)) return kBadInput;
   const long more = *frames >= 0 ? *frames : (session->scenario() ? 0 : camera ? -1 : 60);
   int status = session->play(camera ? 0 : more, err);
   for (long i = 0; camera && status == kOk && (more < 0 || i < more) && !session->traceFailed(); ++i) {

@@ -117,7 +117,8 @@ Session::Session(const SessionOptions& opt, std::shared_ptr<const platform::Cont
   engine_.log().setConsoleLevel(opt.verbose ? platform::LogLevel::Info : platform::LogLevel::Warning);
   platform::showLibraryChatter(opt.verbose);
   // The trace file is opened (and an old one replaced) only once the scene
-  // has opened; until then the records wait in memory.
+  // and everything else the run needs have opened; until then the records
+  // wait in memory.
   if (!opt.trace.empty()) trace_ = std::make_unique<platform::TraceWriter>(engine_);
   account_ = std::make_unique<platform::AccountPrinter>(engine_, opt.quiet ? devnull_ : out);
   clock_ = std::make_unique<FrameClock>(engine_);
@@ -174,6 +175,10 @@ bool Session::openScene(std::ostream& err) {
     err << "error: " << e.what() << '\n';
     return false;
   }
+  return true;
+}
+
+bool Session::startTrace(std::ostream& err) {
   if (trace_) {
     // Unbuffered: each write is one whole run of lines.
     traceFile_.rdbuf()->pubsetbuf(nullptr, 0);

@@ -51,8 +51,12 @@ class Session {
   // Keeps the frames to the wall clock from now on.
   void paceToWallClock();
 
-  // Opens the first scene, then the trace file; false after writing the error to `err`.
+  // Opens the first scene; false after writing the error to `err`. The trace
+  // file is not touched yet: the records wait in memory until startTrace().
   bool openScene(std::ostream& err);
+  // Opens the trace file (replacing an old one), once everything the run
+  // needs has opened; false after writing the error to `err`.
+  bool startTrace(std::ostream& err);
   // Plays the scenario (if any), then `frames` more frames; gives the exit status.
   int play(long frames, std::ostream& err);
   // Whether writing the trace has failed (a run stops then).

@@ -17,6 +17,8 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "platform/backends/vision/page_database.hpp"
+#include "platform/backends/vision/picture_file.hpp"
+#include "platform/core/file_read.hpp"
 #include "platform/core/classdb.hpp"
 #include "platform/core/content.hpp"
 #include "platform/core/display_names.hpp"
@@ -519,14 +521,17 @@ class Checker {
                      fmt::format("'{}' is not a page name: page pictures are files named after their page", page));
     }
     const std::string shown = fmt::format("pages/{}/{}.png", book, page);
-    std::error_code ec;
-    if (!fs::is_regular_file(picture, ec))
+    if (platform::notAFileProblem(picture) == "not found")
       return finding("page-image", fmt::format("page '{}' has no picture ({}): the camera tracker cannot load the book",
                                                page, shown));
-    const cv::Mat image = cv::imread(picture.string(), cv::IMREAD_GRAYSCALE);
-    if (image.empty())
-      return finding("page-image",
-                     fmt::format("{} cannot be read as a picture: the camera tracker cannot load the book", shown));
+    cv::Mat image;
+    try {
+      image = platform::vision::readPicture(picture, cv::IMREAD_GRAYSCALE);
+    } catch (const std::runtime_error& e) {
+      return finding("page-image", fmt::format("{} cannot be read as a picture ({}): the camera tracker cannot load "
+                                               "the book",
+                                               shown, platform::vision::problemWithout(e, picture)));
+    }
     const std::size_t features = platform::vision::computePageFeatures(page, image, 1.0).keypoints.size();
     if (features < static_cast<std::size_t>(platform::vision::kMinPageFeatures))
       finding("page-image", fmt::format("{} is too plain to be recognised: {} features, the camera tracker needs at "

@@ -5,11 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <opencv2/core.hpp>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/core/file_read.hpp"
 
 namespace platform::vision {
 
@@ -35,18 +36,18 @@ struct Range {
 
 }  // namespace
 
-std::vector<MotionSegment> loadMotionFile(const std::filesystem::path& file, const std::vector<std::string>& pages,
-                                          std::uint64_t& seed) {
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error(file.string() + ": cannot read the motion file");
+std::vector<MotionSegment> parseMotion(std::string_view text, const std::string& name,
+                                       const std::vector<std::string>& pages, std::uint64_t& seed) {
+  std::istringstream in{std::string(text)};
   std::vector<MotionSegment> out;
   std::string line;
   int number = 0;
+  long total = 0;  // frames asked for so far
   cv::RNG rng(seed);
   while (std::getline(in, line)) {
     ++number;
     const auto fail = [&](const std::string& what) {
-      throw std::runtime_error(fmt::format("{}:{}: {}", file.string(), number, what));
+      throw std::runtime_error(fmt::format("{}:{}: {}", name, number, what));
     };
     if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
     std::istringstream words(line);
@@ -56,13 +57,19 @@ std::vector<MotionSegment> loadMotionFile(const std::filesystem::path& file, con
       std::string n;
       long v = 0;
       if (!(words >> n) || std::from_chars(n.data(), n.data() + n.size(), v).ec != std::errc() ||
-          n.find_first_not_of("0123456789") != std::string::npos || v < 1 || v > 1000000)
-        fail(fmt::format("{} needs a number of frames from 1 to 1000000", what));
+          n.find_first_not_of("0123456789") != std::string::npos || v < 1 || v > kMaxMotionFrames)
+        fail(fmt::format("{} needs a number of frames from 1 to {}", what, kMaxMotionFrames));
+      total += v;
+      if (total > kMaxMotionFrames)
+        fail(fmt::format("the motion file asks for more than {} frames in all", kMaxMotionFrames));
       return int(v);
     };
     if (word == "seed") {
-      unsigned long long s = 0;
-      if (!(words >> s)) fail("seed needs a whole number");
+      std::string n, rest;
+      std::uint64_t s = 0;
+      if (!(words >> n) || (words >> rest) || n.find_first_not_of("0123456789") != std::string::npos ||
+          std::from_chars(n.data(), n.data() + n.size(), s).ec != std::errc())
+        fail("seed needs a whole number from 0 to 18446744073709551615");
       seed = s;
       rng = cv::RNG(s);
       continue;
@@ -102,6 +109,14 @@ std::vector<MotionSegment> loadMotionFile(const std::filesystem::path& file, con
       if (key == "tilt" && (std::abs(a) > 85 || std::abs(b) > 85)) fail("tilt must lie within 85 degrees");
       if (key == "hand" && (a < 0 || b < 0 || a > 1 || b > 1)) fail("hand must lie in [0, 1]");
       if ((key == "blur" || key == "noise" || key == "light") && (a < 0 || b < 0)) fail(key + " must not be negative");
+      if (key == "blur" && (a > kMaxMotionBlur || b > kMaxMotionBlur))
+        fail(fmt::format("blur must lie in [0, {}] pixels", kMaxMotionBlur));
+      if (key == "noise" && (a > kMaxMotionNoise || b > kMaxMotionNoise))
+        fail(fmt::format("noise must lie in [0, {}] grey levels", kMaxMotionNoise));
+      if (key == "light" && (a > kMaxMotionLight || b > kMaxMotionLight))
+        fail(fmt::format("light must lie in [0, {}]", kMaxMotionLight));
+      if ((key == "x" || key == "y") && (std::abs(a) > kMaxMotionOffset || std::abs(b) > kMaxMotionOffset))
+        fail(fmt::format("{} must lie within {}", key, kMaxMotionOffset));
       *field(from, key) = a;
       *field(to, key) = b;
       ranges[key] = {std::min(a, b), std::max(a, b)};
@@ -136,8 +151,13 @@ std::vector<MotionSegment> loadMotionFile(const std::filesystem::path& file, con
       }
     }
   }
-  if (out.empty()) throw std::runtime_error(file.string() + ": the motion file has no show, empty or random line");
+  if (out.empty()) throw std::runtime_error(name + ": the motion file has no show, empty or random line");
   return out;
+}
+
+std::vector<MotionSegment> loadMotionFile(const std::filesystem::path& file, const std::vector<std::string>& pages,
+                                          std::uint64_t& seed) {
+  return parseMotion(readWholeFile(file, kMaxMotionFileBytes), file.string(), pages, seed);
 }
 
 }  // namespace platform::vision

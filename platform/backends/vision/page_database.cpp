@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <fstream>
 #include <map>
 #include <opencv2/calib3d.hpp>
@@ -14,7 +15,9 @@
 #include <stdexcept>
 
 #include "platform/backends/vision/page_art.hpp"
+#include "platform/backends/vision/picture_file.hpp"
 #include "platform/core/content.hpp"
+#include "platform/core/file_read.hpp"
 
 namespace platform::vision {
 
@@ -42,6 +45,13 @@ cv::Ptr<cv::ORB> makePictureOrb(int features) {
   return cv::ORB::create(features, 1.2f, 6, 19, 0, 2, cv::ORB::HARRIS_SCORE, 19, 12);
 }
 
+cv::Size workingSize(cv::Size picture) {
+  const int side = std::max(picture.width, picture.height);
+  if (side <= kWorkingSide) return picture;
+  const double k = double(kWorkingSide) / side;
+  return {std::max(1, int(std::lround(picture.width * k))), std::max(1, int(std::lround(picture.height * k)))};
+}
+
 PageFeatures computePageFeatures(std::string name, const cv::Mat& image, double width) {
   PageFeatures p;
   p.name = std::move(name);
@@ -50,14 +60,15 @@ PageFeatures computePageFeatures(std::string name, const cv::Mat& image, double 
   if (image.channels() == 3) cv::cvtColor(image, gray, cv::COLOR_BGR2GRAY);
   else if (image.channels() == 4) cv::cvtColor(image, gray, cv::COLOR_BGRA2GRAY);
   else gray = image;
-  const int side = std::max(gray.cols, gray.rows);
-  if (side > kWorkingSide) {
-    const double k = double(kWorkingSide) / side;
-    cv::resize(gray, gray, cv::Size(), k, k, cv::INTER_AREA);
-  }
+  if (gray.empty()) return p;
+  const cv::Size working = workingSize(gray.size());
+  if (working != gray.size()) cv::resize(gray, gray, working, 0, 0, cv::INTER_AREA);
   p.imageSize = gray.size();
   p.gray = gray.clone();
   p.height = width * gray.rows / gray.cols;
+  // A sliver of a picture holds no feature ORB could describe (and it would
+  // not track): it keeps none, so it loads as a page with too few features.
+  if (std::min(gray.cols, gray.rows) < kMinWorkingSide) return p;
   makeOrb(kPageFeatures)->detectAndCompute(gray, cv::noArray(), p.keypoints, p.descriptors);
   cv::KeyPoint::convert(p.keypoints, p.points);
   return p;
@@ -120,18 +131,11 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+bool finite(float v) { return std::isfinite(v); }
 
-// Pages by name from a cache file; empty when the file is missing, damaged,
-// of another version or made with other settings.
-std::vector<PageFeatures> readCache(const fs::path& file) {
-  const std::string bytes = readFile(file);
+}  // namespace
+
+std::vector<PageFeatures> parseFeatureCache(std::string_view bytes) {
   if (bytes.size() < sizeof kMagic + 8) return {};
   const std::string_view body(bytes.data(), bytes.size() - 8);
   std::uint64_t sum = 0;
@@ -149,7 +153,11 @@ std::vector<PageFeatures> readCache(const fs::path& file) {
       p.imageSize.width = r.get<std::int32_t>();
       p.imageSize.height = r.get<std::int32_t>();
       const auto n = r.get<std::uint32_t>();
-      if (p.imageSize.width <= 0 || p.imageSize.height <= 0 || n > 100000) return {};
+      // A working picture is never larger than kWorkingSide, nor holds many
+      // more features than are kept.
+      if (p.imageSize.width <= 0 || p.imageSize.height <= 0 || p.imageSize.width > kWorkingSide ||
+          p.imageSize.height > kWorkingSide || n > std::uint32_t(4 * kPageFeatures))
+        return {};
       p.keypoints.resize(n);
       for (auto& k : p.keypoints) {
         k.pt.x = r.get<float>();
@@ -158,6 +166,10 @@ std::vector<PageFeatures> readCache(const fs::path& file) {
         k.angle = r.get<float>();
         k.response = r.get<float>();
         k.octave = r.get<std::int32_t>();
+        if (!finite(k.pt.x) || !finite(k.pt.y) || !finite(k.size) || !finite(k.angle) || !finite(k.response) ||
+            k.pt.x < 0 || k.pt.y < 0 || k.pt.x > float(p.imageSize.width + 1) || k.pt.y > float(p.imageSize.height + 1) ||
+            k.octave < 0 || k.octave > 31)
+          return {};
       }
       p.descriptors.create(int(n), 32, CV_8U);
       if (n) std::memcpy(p.descriptors.data, r.take(std::size_t(n) * 32), std::size_t(n) * 32);
@@ -169,6 +181,21 @@ std::vector<PageFeatures> readCache(const fs::path& file) {
     return {};
   }
   return pages;
+}
+
+namespace {
+
+// Pages from a cache file; none when it is missing, not an ordinary file,
+// larger than any cache is, damaged, of another version or made with other
+// settings.
+std::vector<PageFeatures> readCache(const fs::path& file) {
+  std::string bytes;
+  try {
+    bytes = readWholeFile(file, kMaxFeatureCacheBytes);
+  } catch (const std::runtime_error&) {
+    return {};
+  }
+  return parseFeatureCache(bytes);
 }
 
 bool writeCache(const fs::path& file, const std::vector<PageFeatures>& pages) {
@@ -227,10 +254,17 @@ std::shared_ptr<PageDatabase> PageDatabase::load(const std::vector<PageImage>& p
   int rebuilt = 0;
   for (const PageImage& page : pages) try {
     const std::string where = fmt::format("{}: page '{}'", page.file.string(), page.name);
-    const std::string bytes = readFile(page.file);
-    std::error_code ec;
-    if (!fs::is_regular_file(page.file, ec)) throw std::runtime_error(where + ": the page image is missing");
-    if (bytes.empty()) throw std::runtime_error(where + ": the page image cannot be read");
+    // "FILE: what" from the picture reader, as "FILE: page 'NAME': what".
+    const auto problem = [&](const std::runtime_error& e) {
+      return std::runtime_error(fmt::format("{}: {}", where, problemWithout(e, page.file)));
+    };
+    std::string bytes;
+    try {
+      bytes = readWholeFile(page.file, kMaxPictureFileBytes);
+    } catch (const std::runtime_error& e) {
+      if (notAFileProblem(page.file) == "not found") throw std::runtime_error(where + ": the page image is missing");
+      throw problem(e);
+    }
     const std::uint64_t hash = fnv1a(bytes);
     const PageFeatures* hit = nullptr;
     for (const auto& set : cached) {
@@ -243,11 +277,12 @@ std::shared_ptr<PageDatabase> PageDatabase::load(const std::vector<PageImage>& p
     }
     cv::Mat image;
     try {
-      image = cv::imdecode(cv::Mat(1, int(bytes.size()), CV_8U, const_cast<char*>(bytes.data())),
-                           cv::IMREAD_GRAYSCALE);
-    } catch (const cv::Exception&) {
+      image = decodePicture(page.file, bytes, cv::IMREAD_GRAYSCALE);
+    } catch (const std::runtime_error& e) {
+      throw problem(e);
     }
-    if (image.empty()) throw std::runtime_error(where + ": the page image cannot be read as a picture");
+    // A cached page is used only when it was made from a picture of this size.
+    if (hit && hit->imageSize != workingSize(image.size())) hit = nullptr;
     PageFeatures f;
     if (hit) {
       f = *hit;
@@ -391,7 +426,11 @@ fs::path pageImageFile(const Content& content, std::string_view book, std::strin
 
 std::vector<fs::path> featureCacheFiles(const Content& content, std::string_view book) {
   const std::string name = fmt::format(".features-v{}.bin", kCacheVersion);
-  std::vector<fs::path> files{content.folder() / "pages" / std::string(book) / name};
+  std::vector<fs::path> files;
+  // Beside the pages only while it lies inside the content folder: a link
+  // that leads out is neither read nor written through.
+  if (insideFolder(content.folder(), fmt::format("pages/{}/{}", book, name)))
+    files.push_back(content.folder() / "pages" / std::string(book) / name);
   const fs::path pagesDir = content.folder() / "pages" / std::string(book);
   // Read-only content: the same cache under the user's cache folder.
   {

@@ -47,6 +47,12 @@ inline constexpr int kWorkingSide = 400;      // longer side of a page's working
 inline constexpr int kMinPageFeatures = 80;   // fewer than this and a page cannot load
 inline constexpr int kPageFeatures = 700;     // features kept per page
 inline constexpr std::uint32_t kCacheVersion = 1;
+inline constexpr int kMinWorkingSide = 32;    // a working picture narrower than this keeps no features
+inline constexpr std::uintmax_t kMaxFeatureCacheBytes = 256u << 20;  // 256 MiB: a cache file past this is not read
+
+// The working picture's size for a page picture of `picture`: the longer
+// side brought down to kWorkingSide, never a side below one pixel.
+cv::Size workingSize(cv::Size picture);
 
 // ORB set up the same way for pages and pictures (`features` at most).
 cv::Ptr<cv::ORB> makeOrb(int features);
@@ -55,6 +61,11 @@ cv::Ptr<cv::ORB> makeOrb(int features);
 cv::Ptr<cv::ORB> makePictureOrb(int features);
 // Features of one page picture; `image` is any 8-bit picture.
 PageFeatures computePageFeatures(std::string name, const cv::Mat& image, double width);
+
+// The pages a feature cache file's bytes hold; none when they are damaged
+// (checksum, a value out of range, cut short), of another version or made
+// with other settings. Working pictures are left empty.
+std::vector<PageFeatures> parseFeatureCache(std::string_view bytes);
 
 class PageDatabase {
  public:

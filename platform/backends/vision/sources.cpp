@@ -6,12 +6,16 @@
 #include <chrono>
 #include <cmath>
 #include <numbers>
-#include <opencv2/core/persistence.hpp>
+#include <iostream>
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <stdexcept>
+
+#include "platform/backends/vision/calibration_file.hpp"
+#include "platform/backends/vision/picture_file.hpp"
+#include "platform/core/file_read.hpp"
 
 namespace platform::vision {
 
@@ -28,44 +32,11 @@ double Intrinsics::verticalFieldOfView() const {
 }
 
 Intrinsics Intrinsics::load(const std::filesystem::path& file, cv::Size size) {
-  const std::string name = file.string();
-  if (!std::filesystem::is_regular_file(file)) throw std::runtime_error(name + ": no such calibration file");
-  cv::FileStorage fs;
-  try {
-    if (!fs.open(name, cv::FileStorage::READ)) throw std::runtime_error(name + ": cannot read the calibration file");
-  } catch (const cv::Exception&) {
-    throw std::runtime_error(name + ": not an OpenCV calibration file (YAML, XML or JSON)");
-  }
-  cv::Mat m, d;
-  int w = 0, h = 0;
-  try {
-    fs["camera_matrix"] >> m;
-    fs["distortion_coefficients"] >> d;
-    fs["image_width"] >> w;
-    fs["image_height"] >> h;
-  } catch (const cv::Exception&) {
-    throw std::runtime_error(name + ": camera_matrix or distortion_coefficients is not a matrix");
-  }
-  if (m.empty()) throw std::runtime_error(name + ": camera_matrix is missing");
-  if (m.rows != 3 || m.cols != 3) throw std::runtime_error(name + ": camera_matrix must be 3x3");
-  if (w <= 0 || h <= 0) throw std::runtime_error(name + ": image_width and image_height must be positive");
-  m.convertTo(m, CV_64F);
-  Intrinsics k;
-  k.matrix = cv::Matx33d(m.ptr<double>());
-  if (!(k.matrix(0, 0) > 0) || !(k.matrix(1, 1) > 0) || k.matrix(2, 2) != 1.0)
-    throw std::runtime_error(name + ": camera_matrix needs positive focal lengths and 1 in its last cell");
-  if (!d.empty()) {
-    if (d.total() != 4 && d.total() != 5 && d.total() != 8 && d.total() != 12 && d.total() != 14)
-      throw std::runtime_error(name + ": distortion_coefficients must hold 4, 5, 8, 12 or 14 values");
-    d.convertTo(d, CV_64F);
-    k.distortion.assign(d.ptr<double>(), d.ptr<double>() + d.total());
-    for (double v : k.distortion)
-      if (!std::isfinite(v)) throw std::runtime_error(name + ": distortion_coefficients holds a value that is not finite");
-  }
-  k.size = cv::Size(w, h);
+  Intrinsics k = readCalibrationFile(file);
   if (size.area() > 0 && size != k.size) {
-    const double sx = double(size.width) / w, sy = double(size.height) / h;
+    const double sx = double(size.width) / k.size.width, sy = double(size.height) / k.size.height;
     k.matrix(0, 0) *= sx;
+    k.matrix(0, 1) *= sx;
     k.matrix(0, 2) *= sx;
     k.matrix(1, 1) *= sy;
     k.matrix(1, 2) *= sy;
@@ -88,6 +59,8 @@ class CaptureSource : public CameraSource {
                 const std::string& what)
       : capture_(std::move(capture)), description_(std::move(description)), live_(live) {
     if (!capture_.read(first_) || first_.empty()) throw std::runtime_error(what);
+    if (std::string problem = pictureSizeProblem(first_.size()); !problem.empty())
+      throw std::runtime_error(description_ + ": " + problem);
     if (first_.channels() == 1) cv::cvtColor(first_, first_, cv::COLOR_GRAY2BGR);
     intrinsics_ = lens.forSize(first_.size());
     fps_ = live ? 0.0 : capture_.get(cv::CAP_PROP_FPS);
@@ -124,41 +97,53 @@ class CaptureSource : public CameraSource {
   std::chrono::steady_clock::time_point start_;
 };
 
+// The stills of a folder, read one at a time as they are shown: only their
+// headers are read at the start (kind and size), so memory does not grow
+// with the folder.
 class ImageFolderSource : public CameraSource {
  public:
   ImageFolderSource(const std::filesystem::path& folder, const LensSetting& lens) : folder_(folder) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec))
       throw std::runtime_error(folder.string() + ": no such folder of images");
-    std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
       std::string ext = entry.path().extension().string();
       std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-      if (entry.is_regular_file() && (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp"))
-        files.push_back(entry.path());
+      std::error_code kind;
+      if (entry.is_regular_file(kind) && (ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".bmp"))
+        files_.push_back(entry.path());
     }
     if (ec) throw std::runtime_error(folder.string() + ": cannot list the folder: " + ec.message());
-    std::sort(files.begin(), files.end());
-    if (files.empty()) throw std::runtime_error(folder.string() + ": the folder holds no .png, .jpg or .bmp image");
-    for (const auto& f : files) {
-      cv::Mat image = cv::imread(f.string(), cv::IMREAD_COLOR);
-      if (image.empty()) throw std::runtime_error(f.string() + ": cannot read the image");
-      if (!images_.empty() && image.size() != images_.front().size())
+    std::sort(files_.begin(), files_.end());
+    if (files_.empty()) throw std::runtime_error(folder.string() + ": the folder holds no .png, .jpg or .bmp image");
+    cv::Size first;
+    for (const auto& f : files_) {
+      const cv::Size size = pictureFileSize(f);
+      if (first.area() > 0 && size != first)
         throw std::runtime_error(fmt::format("{}: the image is {}x{}, the first of the folder {}x{}", f.string(),
-                                             image.cols, image.rows, images_.front().cols,
-                                             images_.front().rows));
-      images_.push_back(image);
+                                             size.width, size.height, first.width, first.height));
+      if (first.area() == 0) first = size;
     }
-    intrinsics_ = lens.forSize(images_.front().size());
+    intrinsics_ = lens.forSize(first);
   }
   bool read(CameraFrame& frame) override {
-    if (next_ >= images_.size()) return false;
-    frame.image = images_[next_];
-    frame.index = next_;
-    frame.time = double(next_) / 30.0;
-    frame.truth.clear();
-    ++next_;
-    return true;
+    // A still that no longer decodes (changed since the start) is left out
+    // with a warning, and the next one shown.
+    while (next_ < files_.size()) {
+      const std::size_t index = next_++;
+      try {
+        frame.image = readPicture(files_[index], cv::IMREAD_COLOR);
+      } catch (const std::runtime_error& e) {
+        std::cerr << "warning: " << e.what() << "; the picture is left out\n";
+        continue;
+      }
+      if (frame.image.size() != intrinsics_.size) cv::resize(frame.image, frame.image, intrinsics_.size);
+      frame.index = index;
+      frame.time = double(index) / 30.0;
+      frame.truth.clear();
+      return true;
+    }
+    return false;
   }
   cv::Size size() const override { return intrinsics_.size; }
   const Intrinsics& intrinsics() const override { return intrinsics_; }
@@ -166,7 +151,7 @@ class ImageFolderSource : public CameraSource {
 
  private:
   std::filesystem::path folder_;
-  std::vector<cv::Mat> images_;
+  std::vector<std::filesystem::path> files_;
   Intrinsics intrinsics_;
   std::size_t next_ = 0;
 };
@@ -191,7 +176,9 @@ std::unique_ptr<CameraSource> openLiveCamera(int index, const LensSetting& lens)
 std::unique_ptr<CameraSource> openVideoFile(const std::filesystem::path& file, const LensSetting& lens) {
   quietOpenCv();
   const std::string name = file.string();
-  if (!std::filesystem::is_regular_file(file)) throw std::runtime_error(name + ": no such video file");
+  // A FIFO or a device would be read (or waited on) for ever.
+  if (const std::string problem = notAFileProblem(file); !problem.empty())
+    throw std::runtime_error(name + (problem == "not found" ? ": no such video file" : ": " + problem));
   cv::VideoCapture capture;
   try {
     capture.open(name);
