@@ -46,6 +46,34 @@ TEST_F(PageDrawing, FoundPageShowsItsModelWhereThePageProjectsAndLostPageShowsNo
   EXPECT_EQ(share(gone, around(cat, 40), backdrop), 1.0);
 }
 
+// The model under a page is drawn by the anchor's hide mode: before the page
+// is first found, while it is tracked, and once it is lost.
+TEST_F(PageDrawing, EachHideModeDrawsThePagesModelWhenItSays) {
+  struct Mode {
+    platform::HideMode hide;
+    bool before, whileFound, afterLost;
+  };
+  auto red = [](const cv::Vec3b& c) { return c[2] > 120 && c[2] > 2 * c[1] && c[2] > 2 * c[0]; };
+  for (const Mode m : {Mode{platform::HideMode::Always, false, true, false},
+                       Mode{platform::HideMode::UntilFound, false, true, true},
+                       Mode{platform::HideMode::Never, true, true, true}}) {
+    SCOPED_TRACE(static_cast<int>(m.hide));
+    engine.openScene("Page");  // a fresh anchor, never found
+    auto& anchor = *platform::findPageAnchor(engine, "cat");
+    anchor.hide = m.hide;
+    tracker().pose(anchor, Vec3(0.0f, 0.0f, 0.8f), platform::Quat(1, 0, 0, 0));
+    frames(2);
+    const auto drawn = [&] { return share(picture(), around(onScreen("Pages/cat/Cat"), 12), red) > 0.9; };
+    EXPECT_EQ(drawn(), m.before);
+    tracker().found(anchor);
+    frames(2);
+    EXPECT_EQ(drawn(), m.whileFound);
+    tracker().lost(anchor);
+    frames(2);
+    EXPECT_EQ(drawn(), m.afterLost);
+  }
+}
+
 // The back faces of the shapes are left out: a shape wound the wrong way
 // shows its inside, lit from the far side, so its lower right outshines its
 // upper left by far (the light comes from above left of the camera; seen

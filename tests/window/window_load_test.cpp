@@ -17,6 +17,7 @@
 #include "platform/backends/window/ui_layout.hpp"
 #include "platform/components/ui.hpp"
 #include "platform/core/content.hpp"
+#include "platform/runtime/tracker.hpp"
 
 namespace {
 
@@ -92,6 +93,10 @@ TEST(UiLayout, AnchorsPinControlsToTheScreenInUnitsOfItsShorterSide) {
       {"center", {0, 100, 0}, {270 - 50, 480 - 25 - 50, 100, 50}},
       {"top", {0, 0, 0}, {270 - 50, 0, 100, 50}},
       {"right", {0, 0, 0}, {440, 480 - 25, 100, 50}},
+      {"topRight", {-20, -20, 0}, {540 - 10 - 100, 10, 100, 50}},
+      {"bottomLeft", {20, 20, 0}, {10, 960 - 10 - 50, 100, 50}},
+      {"bottom", {0, 0, 0}, {270 - 50, 960 - 50, 100, 50}},
+      {"left", {0, 0, 0}, {0, 480 - 25, 100, 50}},
   };
   for (const Case& c : cases) {
     platform::Engine engine;
@@ -109,6 +114,37 @@ TEST(UiLayout, AnchorsPinControlsToTheScreenInUnitsOfItsShorterSide) {
     EXPECT_NEAR(r.y, c.rect.y, 0.01) << c.anchor;
     EXPECT_NEAR(r.z, c.rect.z, 0.01) << c.anchor;
     EXPECT_NEAR(r.w, c.rect.w, 0.01) << c.anchor;
+  }
+}
+
+// A control under a page anchor is laid out (and takes clicks) only while
+// the page's content is drawn, by the anchor's hide mode.
+TEST(UiLayout, ControlsUnderAPageAreLaidOutWhileItsContentIsDrawn) {
+  arbook::registerAllClasses();
+  struct Mode {
+    platform::HideMode hide;
+    bool before, whileFound, afterLost;
+  };
+  for (const Mode m : {Mode{platform::HideMode::Always, false, true, false},
+                       Mode{platform::HideMode::UntilFound, false, true, true},
+                       Mode{platform::HideMode::Never, true, true, true}}) {
+    SCOPED_TRACE(static_cast<int>(m.hide));
+    platform::Engine engine;
+    platform::SceneObject& page = engine.createObject("Page");
+    auto& anchor = engine.addComponent<platform::PageAnchor>(page);
+    anchor.page = "p";
+    anchor.hide = m.hide;
+    engine.addComponent<platform::Button>(engine.createObject("Card", &page));
+    const auto laidOut = [&] {
+      win::UiLayout layout;
+      layout.build(engine, {540, 960});
+      return !layout.items().empty();
+    };
+    EXPECT_EQ(laidOut(), m.before);
+    anchor.setTracked(true);
+    EXPECT_EQ(laidOut(), m.whileFound);
+    anchor.setTracked(false);
+    EXPECT_EQ(laidOut(), m.afterLost);
   }
 }
 
@@ -296,6 +332,58 @@ TEST(Input, CtrlDragIsAPinchMirroredThroughTheWindowCentre) {
   engine.step();
   engine.step();
   EXPECT_TRUE(engine.input().touches.empty());
+}
+
+// Clicks as the trace records them.
+struct Clicks : platform::EngineObserver {
+  void onRecord(std::string_view type, const nlohmann::json& data) override {
+    if (type == "click") paths.push_back(data["path"].get<std::string>());
+  }
+  std::vector<std::string> paths;
+};
+
+// Two buttons that overlap, the later one in scene order drawn on top, and
+// a slider: a press and release go to the button on top where they overlap,
+// and a press on the slider grabs it at that point.
+TEST(Input, AClickGoesToTheButtonOnTopAndASliderIsGrabbedWhereItIsPressed) {
+  arbook::registerAllClasses();
+  platform::Engine engine;
+  Clicks clicks;
+  engine.addObserver(&clicks);
+  const auto control = [&](auto& c, platform::Vec3 position, platform::Vec3 size) {
+    c.anchor = platform::ScreenAnchor::TopLeft;
+    c.position = position;  // y up in the scene data
+    c.size = size;
+  };
+  control(engine.addComponent<platform::Button>(engine.createObject("Back")), {0, 0, 0}, {400, 200, 0});
+  control(engine.addComponent<platform::Button>(engine.createObject("Front")), {100, -50, 0}, {400, 200, 0});
+  auto& slider = engine.addComponent<platform::Slider>(engine.createObject("Volume"));
+  control(slider, {0, -600, 0}, {400, 100, 0});
+  slider.maximum = 10.0f;
+  win::InputBridge bridge(engine);
+  win::UiLayout layout;
+  const glm::ivec2 window(1080, 1920);  // one layout unit a pixel
+  layout.build(engine, window);
+  const auto clickAt = [&](int x, int y) {
+    bridge.handle(mouse(SDL_MOUSEBUTTONDOWN, x, y), layout, window);
+    bridge.handle(mouse(SDL_MOUSEBUTTONUP, x, y), layout, window);
+    engine.step();
+  };
+  clickAt(150, 100);  // on both
+  clickAt(50, 30);    // on the back one only
+  clickAt(450, 220);  // on the front one only
+  EXPECT_EQ(clicks.paths, (std::vector<std::string>{"Front", "Back", "Front"}));
+
+  bridge.handle(mouse(SDL_MOUSEBUTTONDOWN, 300, 650), layout, window);
+  engine.step();
+  EXPECT_FLOAT_EQ(slider.value, 7.5f);
+  bridge.handle(mouse(SDL_MOUSEMOTION, 100, 900), layout, window);  // off the slider, still held
+  engine.step();
+  EXPECT_FLOAT_EQ(slider.value, 2.5f);
+  bridge.handle(mouse(SDL_MOUSEBUTTONUP, 100, 900), layout, window);
+  engine.step();
+  EXPECT_EQ(clicks.paths.size(), 3u);  // letting go of the slider clicks nothing
+  engine.removeObserver(&clicks);
 }
 
 TEST(Input, FingersBecomeTouchesNumberedFromZeroAndReuseFreedNumbers) {
