@@ -19,7 +19,7 @@ seeds_only=0
 if [ "${1:-}" = "--seeds-only" ]; then seeds_only=1; shift; fi
 build="$(cd "$1" && pwd)"; shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene catalogue scenario clip json)
+[ ${#targets[@]} -eq 0 ] && targets=(scene catalogue scenario clip json model)
 seconds="${FUZZ_SECONDS:-25}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
@@ -40,9 +40,12 @@ fuzz_one() {
         [ -f "$f" ] && cp "$f" "$work/seeds/test-$((i++)).json"; done ;;
     scenario) cp "$root"/content/scenarios/*.scenario "$root"/docs/examples/hello/*.scenario "$work/seeds/" ;;
     clip) find "$root/content/audio" "$root/tests/data/audio" -type f -exec cp {} "$work/seeds/" \; ;;
+    model) cp "$root"/tests/window/data/content/models/*.gltf "$work/seeds/" ;;
   esac
   [ -d "$here/seeds/$t" ] && cp "$here/seeds/$t"/* "$work/seeds/"
   local bin="$build/tests/fuzz/fuzz_$t"
+  # The model harness needs the window backend, which a build may leave out.
+  if [ ! -x "$bin" ] && [ "$t" = model ]; then echo "== fuzz $t: not built (no window backend), skipped"; return; fi
   if [ "$seeds_only" -eq 1 ]; then
     (cd "$work" && "$bin" -runs=0 "$work/seeds")
     return
