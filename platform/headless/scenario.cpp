@@ -306,27 +306,48 @@ void Scenario::parseLine(std::string_view line, int no, Writer& out, ScenarioPar
   throw ScenarioError(fmt::format("{}:{}: '{}' expects one of: {}", fileName_, no, words[0], expected));
 }
 
-Scenario Scenario::parse(std::istream& in, const std::string& fileName) {
-  Scenario s;
-  s.fileName_ = fileName;
-  Writer out(s);
+// A stream of script lines, read on from part to part.
+struct Scenario::LineSource {
+  explicit LineSource(std::istream& from) : in(from) {}
+  std::istream& in;
+  int no = 0, lastLine = 0;
   ScenarioParseState state;
   LineWords words;
   std::string line;
-  int no = 0, lastLine = 0;
-  while (std::getline(in, line)) {
-    if (no == std::numeric_limits<int>::max())
-      throw ScenarioError(fmt::format("{}:{}: the script has too many lines", fileName, no));
-    ++no;
-    const std::size_t before = s.count_;
-    s.parseLine(line, no, out, state, words);
-    if (s.count_ != before) {
+};
+
+void Scenario::clearHeld() {
+  blocks_.resize(std::min<std::size_t>(blocks_.size(), 1));  // the first block is kept for the next part
+  blockUsed_.assign(blocks_.size(), 0);
+  lineJumps_.clear();
+  count_ = 0;
+}
+
+bool Scenario::parseLines(LineSource& src, std::size_t untilBytes) {
+  Writer out(*this);
+  for (;;) {
+    if (untilBytes != std::numeric_limits<std::size_t>::max() && commandBytes() >= untilBytes) return true;
+    if (!std::getline(src.in, src.line)) break;
+    if (src.no == std::numeric_limits<int>::max())
+      throw ScenarioError(fmt::format("{}:{}: the script has too many lines", fileName_, src.no));
+    ++src.no;
+    const std::size_t before = count_;
+    parseLine(src.line, src.no, out, src.state, src.words);
+    if (count_ != before) {
       // Remember the line wherever it is not the one after the last command's.
-      if (no != lastLine + 1) s.lineJumps_.emplace_back(before, no);
-      lastLine = no;
+      if (src.no != src.lastLine + 1) lineJumps_.emplace_back(before, src.no);
+      src.lastLine = src.no;
     }
   }
-  if (in.bad()) throw ScenarioError(fmt::format("{}: cannot read the scenario", fileName));
+  if (src.in.bad()) throw ScenarioError(fmt::format("{}: cannot read the scenario", fileName_));
+  return false;
+}
+
+Scenario Scenario::parse(std::istream& in, const std::string& fileName) {
+  Scenario s;
+  s.fileName_ = fileName;
+  LineSource src(in);
+  s.parseLines(src, std::numeric_limits<std::size_t>::max());
   return s;
 }
 
@@ -341,15 +362,49 @@ Scenario Scenario::load(const std::filesystem::path& file) {
     throw ScenarioError(fmt::format("{}: a folder, not a scenario file", file.string()));
   std::ifstream in(file);
   if (!in) throw ScenarioError(fmt::format("{}: cannot open the scenario", file.string()));
-  return parse(in, file.string());
+  // The first pass: every line checked, a part at a time, only the texts kept.
+  Scenario s;
+  s.fileName_ = file.string();
+  s.source_ = file;
+  LineSource src(in);
+  std::size_t total = 0;
+  for (bool more = true; more;) {
+    s.clearHeld();
+    more = s.parseLines(src, kPartBytes);
+    total += s.count_;
+  }
+  s.clearHeld();
+  s.blocks_.clear();
+  s.blockUsed_.clear();
+  s.count_ = total;
+  return s;
 }
 
-std::vector<ScenarioCommand> Scenario::commands() const {
-  std::vector<ScenarioCommand> out;
+template <class Each>
+void Scenario::replay(Scenario& part, Each each) const {
+  std::ifstream in(source_);
+  if (!in) throw ScenarioFailure(fmt::format("{}: cannot open the scenario again to play it", fileName_));
+  part.fileName_ = fileName_;
+  LineSource src(in);
+  for (bool more = true; more;) {
+    part.clearHeld();
+    try {
+      more = part.parseLines(src, kPartBytes);
+    } catch (const ScenarioError& e) {
+      throw ScenarioFailure(fmt::format("{} (the file changed after it was checked)", e.what()));
+    }
+    // The same file gives the same texts in the same order, so their
+    // numbers are the first pass's.
+    if (part.textCount() > textCount())
+      throw ScenarioFailure(fmt::format("{}:{}: the file changed after it was checked", fileName_, src.no));
+    each(part);
+  }
+}
+
+void Scenario::heldCommands(std::vector<ScenarioCommand>& out, int& line) const {
   const ScenarioTable& table = scenarioCommands();
   Reader r(*this);
   std::size_t jump = 0;
-  int line = 0;
   for (std::size_t i = 0; i < count_; ++i) {
     line = jump < lineJumps_.size() && lineJumps_[jump].first == i ? lineJumps_[jump++].second : line + 1;
     const ScenarioCommandDef& def = table[r.whole()];
@@ -369,6 +424,17 @@ std::vector<ScenarioCommand> Scenario::commands() const {
       }
     }
     out.push_back(std::move(c));
+  }
+}
+
+std::vector<ScenarioCommand> Scenario::commands() const {
+  std::vector<ScenarioCommand> out;
+  int line = 0;
+  if (source_.empty()) {
+    heldCommands(out, line);
+  } else {
+    Scenario part;
+    replay(part, [&](const Scenario& p) { p.heldCommands(out, line); });
   }
   return out;
 }
@@ -405,16 +471,11 @@ ScriptedTracker& ScenarioPlay::scripted() const {
   return *t;
 }
 
-void Scenario::play(Engine& engine) const {
-  // `expect failures` counts from here: failures in the creation steps of the
-  // scene opened before the script started are not the script's.
-  ScenarioPlay p(engine, *this);
+void Scenario::runHeld(ScenarioPlay& p, ScenarioArgs& args, int& line) const {
   const ScenarioTable& table = scenarioCommands();
   Reader r(*this);
-  ScenarioArgs args;
   args.scenario_ = this;
   std::size_t jump = 0;
-  int line = 0;
   for (std::size_t i = 0; i < count_; ++i) {
     line = jump < lineJumps_.size() && lineJumps_[jump].first == i ? lineJumps_[jump++].second : line + 1;
     const ScenarioCommandDef& def = table[r.whole()];
@@ -433,6 +494,21 @@ void Scenario::play(Engine& engine) const {
     p.line = line;
     def.action(p, args);
   }
+}
+
+void Scenario::play(Engine& engine) const {
+  // `expect failures` counts from here: failures in the creation steps of the
+  // scene opened before the script started are not the script's.
+  ScenarioPlay p(engine, *this);
+  ScenarioArgs args;
+  int line = 0;
+  if (source_.empty()) {
+    runHeld(p, args, line);
+    return;
+  }
+  // A loaded file: read again, a part at a time, each part played as it is read.
+  Scenario part;
+  replay(part, [&](const Scenario& held) { held.runHeld(p, args, line); });
 }
 
 }  // namespace platform

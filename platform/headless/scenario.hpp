@@ -38,6 +38,7 @@ struct ScenarioCommand {
 };
 
 class ScenarioArgs;
+class ScenarioPlay;
 struct ScenarioParseState;
 
 // A parsed script, held compactly: each command is its number in the command
@@ -54,8 +55,9 @@ class Scenario {
   // Parses and checks every line; throws ScenarioError naming file and line.
   static Scenario parse(const std::string& text, const std::string& fileName);
   static Scenario parse(std::istream& in, const std::string& fileName);
-  // Reads the file line by line (never whole), so a long script needs no
-  // more memory than its parsed commands.
+  // Checks the file line by line, streamed (never whole), and keeps only its
+  // texts; play() reads it again as a stream, so a long script takes no more
+  // memory than a short one.
   static Scenario load(const std::filesystem::path& file);
 
   // The commands written back as words (numbers in their shortest form).
@@ -65,7 +67,8 @@ class Scenario {
   // Text number `id` of the text table.
   std::string_view text(std::uint32_t id) const { return texts_[id]; }
   std::size_t textCount() const { return texts_.size(); }
-  // Bytes the parsed commands take.
+  // Bytes the parsed commands held take (none for a loaded file, which is
+  // read again as it plays).
   std::size_t commandBytes() const;
 
   // Plays the script on `engine`. Inputs take effect in the next frame;
@@ -77,15 +80,32 @@ class Scenario {
   class Writer;
   class Reader;
   class LineWords;
+  struct LineSource;
   void parseLine(std::string_view line, int no, Writer& out, ScenarioParseState& state, LineWords& words);
+  // Parses lines of `src` into the commands held until they take `untilBytes`
+  // (then true: there may be more) or the input ends (false).
+  bool parseLines(LineSource& src, std::size_t untilBytes);
+  void clearHeld();
+  // Runs, or writes back, the commands held; `line` runs on from call to call.
+  void runHeld(ScenarioPlay& p, ScenarioArgs& args, int& line) const;
+  void heldCommands(std::vector<ScenarioCommand>& out, int& line) const;
+  // The file read again as a stream, `each` called on every part of it
+  // parsed into `part` (which shares no texts with this scenario). A file
+  // that no longer passes its checks is a ScenarioFailure.
+  template <class Each>
+  void replay(Scenario& part, Each each) const;
   std::uint32_t intern(std::string_view text);
 
   std::string fileName_;
+  // A loaded file, read again to play; empty when the commands are held.
+  std::filesystem::path source_;
+  // Commands parsed from a stream at a time (a part of a loaded file).
+  static constexpr std::size_t kPartBytes = 64 << 10;
   // Commands, encoded back to back in blocks of kBlock bytes.
   static constexpr std::size_t kBlock = 1 << 20;
   std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
   std::vector<std::size_t> blockUsed_;
-  std::size_t count_ = 0;
+  std::size_t count_ = 0;  // commands held; of a loaded file, the whole file's
   // Line numbers: (command index, line) wherever a command is not on the
   // line after the one before it.
   std::vector<std::pair<std::size_t, int>> lineJumps_;
