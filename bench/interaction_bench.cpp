@@ -60,90 +60,64 @@ void LeafwiseFrame(benchmark::State& state) {
 }
 BENCHMARK(LeafwiseFrame);
 
-// The same work as LeafwiseFrame written by hand on plain structs, with no
-// engine: for each page anchor the raw pose is written under its parent and
-// filtered as SmoothedPageAnchor does; the models' drag controllers are
-// checked (one of them turning), the pinch scales its target and the
-// decoration spins. LeafwiseFrame / BareLeafwiseFrame is what the engine
-// costs over the work itself.
+// The same work as LeafwiseFrame written by hand for this one scene, the way
+// a programmer with no engine would write its frame: plain structs, every
+// anchor posed in world space, the math inlined, and of the models only the
+// dragged one visited. Each anchor takes the tracker's raw pose and filters
+// it as SmoothedPageAnchor does; the dragged model turns, the pinch scales
+// it and the decoration spins. LeafwiseFrame / BareLeafwiseFrame is what
+// the engine costs over the work itself.
 namespace bare {
 
-struct Node {
+struct Pose {
   Vec3 position{0.0f};
   platform::Quat rotation{1, 0, 0, 0};
   Vec3 scale{1.0f};
 };
 
 struct Anchor {
-  Node node;
+  Pose pose;
   float size = 1.0f;
   Vec3 lastPosition{0.0f};
   Vec3 lastAngles{0.0f};
 };
 
-struct Drag {
-  Node* node = nullptr;
-  bool rotating = false;
-  Vec3 reference{0.0f};
-};
-
-float pageAngle(float degrees) {
+inline float pageAngle(float degrees) {
   float e = std::fmod(degrees, 360.0f);
   if (e > 270.0f) e -= 360.0f;
   return e;
 }
 
-// The anchor's parent sits at the origin; its pose is still applied, as the
-// engine does, so the math is the same.
 struct Frame {
-  Node pages;
   std::vector<Anchor> anchors;
-  std::vector<Node> models;
-  std::vector<Drag> drags;
-  Node spinner;
+  Pose dragged;
+  Vec3 dragReference{540.0f, 0.0f, 0.0f};
   Vec3 pinchStart{1.0f};
   float pinchDistance = 200.0f;
+  Pose spinner;
 
-  glm::mat4 matrixOf(const Node& n) const {
-    const glm::mat3 r = glm::mat3_cast(n.rotation);
-    return glm::mat4(glm::vec4(r[0] * n.scale.x, 0), glm::vec4(r[1] * n.scale.y, 0), glm::vec4(r[2] * n.scale.z, 0),
-                     glm::vec4(n.position, 1));
-  }
-
-  void run(const std::vector<Vec3>& rawPositions, const platform::Quat& rawRotation, const Vec3& pointer,
+  void run(const std::vector<Vec3>& rawPositions, const std::vector<platform::Quat>& rawRotations, const Vec3& pointer,
            const Vec3& touch0, const Vec3& touch1) {
-    const glm::mat4 parent = matrixOf(pages);
-    const glm::mat4 parentInverse = glm::inverse(parent);
-    const platform::Quat parentRotationInverse = glm::inverse(pages.rotation);
     for (std::size_t i = 0; i < anchors.size(); ++i) {
       Anchor& a = anchors[i];
-      // the tracker's raw pose
-      a.node.position = Vec3(parentInverse * glm::vec4(rawPositions[i], 1.0f));
-      a.node.rotation = glm::normalize(parentRotationInverse * rawRotation);
-      a.node.scale = Vec3(a.size);
-      // the filter
-      const platform::Quat world = pages.rotation * a.node.rotation;
-      const Vec3 e = platform::eulerFromQuat(world);
+      const Vec3 e = platform::eulerFromQuat(rawRotations[i]);
       const Vec3 angles(pageAngle(e.x), pageAngle(e.y), pageAngle(e.z));
-      const Vec3 position = Vec3(parent * glm::vec4(a.node.position, 1.0f));
-      const Vec3 dp = glm::abs(position - a.lastPosition);
+      const Vec3 dp = glm::abs(rawPositions[i] - a.lastPosition);
       const Vec3 da = glm::abs(angles - a.lastAngles);
       const bool positionGate = (dp.x > 0.06f || dp.y > 0.06f || dp.z > 0.06f) && (dp.x < 0.13f || dp.y < 0.13f || dp.z < 0.13f);
       const bool rotationGate = (da.x > 3.0f && da.y > 3.0f && da.z > 3.0f) && (da.x < 6.0f || da.y < 6.0f || da.z < 6.0f);
       if (positionGate || rotationGate) {
-        a.lastPosition += (position - a.lastPosition) * 0.2f;
+        a.lastPosition += (rawPositions[i] - a.lastPosition) * 0.2f;
         a.lastAngles += (angles - a.lastAngles) * 0.2f;
       }
-      a.node.rotation = glm::normalize(parentRotationInverse * platform::quatFromEuler(a.lastAngles));
-      a.node.position = Vec3(parentInverse * glm::vec4(a.lastPosition, 1.0f));
+      a.pose.position = a.lastPosition;
+      a.pose.rotation = platform::quatFromEuler(a.lastAngles);
+      a.pose.scale = Vec3(a.size);
     }
-    for (Drag& d : drags) {
-      if (!d.rotating) continue;
-      const Vec3 offset = pointer - d.reference;
-      d.node->rotation = glm::normalize(d.node->rotation * platform::quatFromEuler(Vec3(0.0f, -(offset.x + offset.y), 0.0f)));
-      d.reference = pointer;
-    }
-    models.front().scale = pinchStart * (glm::distance(touch0, touch1) / pinchDistance);
+    const Vec3 offset = pointer - dragReference;
+    dragged.rotation = glm::normalize(dragged.rotation * platform::quatFromEuler(Vec3(0.0f, -(offset.x + offset.y), 0.0f)));
+    dragReference = pointer;
+    dragged.scale = pinchStart * (glm::distance(touch0, touch1) / pinchDistance);
     spinner.rotation = glm::normalize(spinner.rotation * platform::quatFromEuler(Vec3(0.0f, 1.0f, 0.0f)));
   }
 };
@@ -151,22 +125,26 @@ struct Frame {
 }  // namespace bare
 
 void BareLeafwiseFrame(benchmark::State& state) {
-  constexpr std::size_t kAnchors = 61, kModels = 59;
+  constexpr std::size_t kAnchors = 61;
   bare::Frame frame;
   frame.anchors.resize(kAnchors);
   for (bare::Anchor& a : frame.anchors) a.size = 0.2f;
-  frame.models.resize(kModels);
-  for (std::size_t i = 0; i < kModels; ++i) frame.drags.push_back({&frame.models[i], i == 0, Vec3(540.0f, 0, 0)});
   std::vector<Vec3> raw(kAnchors);
+  std::vector<platform::Quat> rawTurns(kAnchors);
   const platform::Quat level(1, 0, 0, 0);
   const platform::Quat tilted = platform::quatFromEuler(Vec3(4.0f, 5.0f, 4.0f));
   bool flip = false;
   for (auto _ : state) {
     flip = !flip;
-    for (std::size_t i = 0; i < kAnchors; ++i) raw[i] = Vec3(flip ? 0.1f : 0.0f, 0.0f, 0.5f + 0.01f * static_cast<float>(i));
-    frame.run(raw, flip ? tilted : level, Vec3(flip ? 560.0f : 540.0f, 0, 0), Vec3(300, 400, 0),
+    for (std::size_t i = 0; i < kAnchors; ++i) {
+      raw[i] = Vec3(flip ? 0.1f : 0.0f, 0.0f, 0.5f + 0.01f * static_cast<float>(i));
+      rawTurns[i] = flip ? tilted : level;
+    }
+    frame.run(raw, rawTurns, Vec3(flip ? 560.0f : 540.0f, 0, 0), Vec3(300, 400, 0),
               Vec3(flip ? 600.0f : 500.0f, 400, 0));
     benchmark::DoNotOptimize(frame.anchors.data());
+    benchmark::DoNotOptimize(frame.dragged);
+    benchmark::DoNotOptimize(frame.spinner);
     benchmark::ClobberMemory();
   }
   state.counters["anchors"] = static_cast<double>(kAnchors);
