@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <glm/gtc/matrix_transform.hpp>
 #include <string>
@@ -545,4 +546,62 @@ TEST_F(EngineObjects, KeptWorldPosesFollowEveryWriteAboveThem) {
   // A world position written under a turned, unevenly scaled parent reads back.
   leaf.setPosition({3, 1, -2});
   EXPECT_TRUE(nearVec(leaf.position(), {3, 1, -2}));
+}
+
+// A world pose is made local when it is first read, not when it is written.
+// Whatever moves above the object in between, and whichever read comes
+// first, the local pose must be bit for bit the one worked out at the write,
+// under the parent's pose of that moment.
+TEST_F(EngineObjects, AWorldPoseReadLateIsTheOneWorkedOutWhenItWasWritten) {
+  struct Case {
+    const char* what;
+    std::function<void(SceneObject& top, SceneObject& mid, SceneObject& leaf)> between;
+  };
+  const std::vector<Case> cases{
+      {"nothing", [](SceneObject&, SceneObject&, SceneObject&) {}},
+      {"the parent turned", [](SceneObject&, SceneObject& mid, SceneObject&) { mid.setLocalRotation(turn(50.0f, {0, 1, 1})); }},
+      {"the parent turned in world space",
+       [](SceneObject&, SceneObject& mid, SceneObject&) { mid.setRotation(platform::quatFromEuler({0, 90, 0})); }},
+      {"the parent moved", [](SceneObject&, SceneObject& mid, SceneObject&) { mid.setPosition({4, 0, -1}); }},
+      {"the parent turned about itself", [](SceneObject&, SceneObject& mid, SceneObject&) { mid.rotateSelf({0, 0, 25}); }},
+      {"the top scaled", [](SceneObject& top, SceneObject&, SceneObject&) { top.setLocalScale({2, 1, 0.5f}); }},
+      {"the top turned about a point",
+       [](SceneObject& top, SceneObject&, SceneObject&) { top.rotateAround({1, 0, 0}, {0, 1, 0}, 30.0f); }},
+      {"the object's own scale written", [](SceneObject&, SceneObject&, SceneObject& leaf) { leaf.setLocalScale({3, 3, 3}); }},
+  };
+  using Read = std::function<void(const SceneObject&)>;
+  const std::vector<std::pair<const char*, Read>> reads{
+      {"local pose", [](const SceneObject& o) { (void)o.localPosition(), (void)o.localRotation(); }},
+      {"world rotation", [](const SceneObject& o) { (void)o.rotation(); }},
+      {"world position", [](const SceneObject& o) { (void)o.position(); }},
+      {"world matrix", [](const SceneObject& o) { (void)o.worldMatrix(); }},
+      {"world inverse", [](const SceneObject& o) { (void)o.worldInverse(); }},
+  };
+  const auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  for (const Case& c : cases) {
+    for (const auto& [readName, read] : reads) {
+      SCOPED_TRACE(std::string(c.what) + ", then the " + readName + " read");
+      SceneObject& top = engine.createObject("Top");
+      SceneObject& mid = engine.createObject("Mid", &top);
+      SceneObject& leaf = engine.createObject("Leaf", &mid);
+      top.setLocalPosition({1, 2, 3});
+      top.setLocalRotation(platform::quatFromEuler({10, 20, 30}));
+      mid.setLocalPosition({0.5f, -1, 2});
+      mid.setLocalRotation(turn(30.0f, {1, 1, 0}));
+      const Vec3 worldPosition(0.3f, -2.0f, 5.0f);
+      const Quat worldRotation = platform::quatFromEuler({40, 70, -15}) * 1.5f;  // not of unit length
+      // What the write must come to, worked out at once.
+      const Vec3 wantPosition = Vec3(mid.worldInverse() * glm::vec4(worldPosition, 1.0f));
+      const Quat wantRotation = glm::normalize(glm::inverse(mid.rotation()) * glm::normalize(worldRotation));
+      leaf.setPosition(worldPosition);
+      leaf.setRotation(worldRotation);
+      c.between(top, mid, leaf);
+      (void)mid.rotation(), (void)mid.worldInverse();  // the parent's new pose read by something else first
+      read(leaf);
+      EXPECT_TRUE(sameBits(leaf.localPosition(), wantPosition));
+      EXPECT_TRUE(sameBits(leaf.localRotation(), wantRotation));
+      engine.remove(&top);
+      engine.step();
+    }
+  }
 }

@@ -2,6 +2,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <cstring>
+
 namespace platform {
 
 ObjectRef::ObjectRef(SceneObject* object)
@@ -32,32 +34,64 @@ SceneObject* SceneObject::child(std::string_view name) const {
 }
 
 void SceneObject::invalidateWorld() {
-  cached_ = worldValid_ = inverseValid_ = rotationValid_ = false;
+  cache_ &= ~kHeld;
+  // Children hold cached values, or poses waiting for this object's, only
+  // when this object held some.
   for (SceneObject* c : children_)
-    if (c->cached_) c->invalidateWorld();
+    if (c->cache_) c->invalidateFromAbove();
+}
+
+void SceneObject::invalidateFromAbove() {
+  if (cache_ & kRotationPending) resolveRotation();
+  if (cache_ & kPositionPending) resolvePosition();
+  if (cache_ & kHeld) invalidateWorld();
+}
+
+void SceneObject::resolveRotation() const {
+  // As setRotation would have worked it out when it was called: the
+  // parent's cached world rotation is still the one of that moment.
+  const Quat q = normalized(localRotation_);
+  // glm::inverse of the identity, as it comes out: the conjugate over 1.
+  static constexpr Quat kIdentity(1.0f, 0.0f, 0.0f, 0.0f);
+  static constexpr Quat kIdentityInverse(1.0f, -0.0f, -0.0f, -0.0f);
+  const Quat& p = parent_->worldRotation_;
+  const bool identity = std::memcmp(&p, &kIdentity, sizeof(Quat)) == 0;
+  localRotation_ = normalized((identity ? kIdentityInverse : glm::inverse(p)) * q);
+  cache_ &= ~kRotationPending;
+}
+
+void SceneObject::resolvePosition() const {
+  localPosition_ = Vec3(parent_->worldInverse_ * glm::vec4(localPosition_, 1.0f));
+  cache_ &= ~kPositionPending;
 }
 
 void SceneObject::computeWorld() const {
+  if (cache_ & kRotationPending) resolveRotation();
+  if (cache_ & kPositionPending) resolvePosition();
   // T * R * S written out: the rotation's columns scaled, the position last.
   const glm::mat3 r = glm::mat3_cast(localRotation_);
   const glm::mat4 local(glm::vec4(r[0] * localScale_.x, 0.0f), glm::vec4(r[1] * localScale_.y, 0.0f),
                         glm::vec4(r[2] * localScale_.z, 0.0f), glm::vec4(localPosition_, 1.0f));
   world_ = parent_ ? parent_->worldMatrix() * local : local;
-  worldValid_ = cached_ = true;
+  cache_ |= kWorld;
 }
 
 void SceneObject::computeRotation() const {
+  if (cache_ & kRotationPending) resolveRotation();
   worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
-  rotationValid_ = cached_ = true;
+  cache_ |= kRotation;
 }
 
 Vec3 SceneObject::position() const {
-  if (worldValid_ || !parent_) return worldValid_ ? Vec3(world_[3]) : localPosition_;
+  if (cache_ & kPositionPending) resolvePosition();
+  if ((cache_ & kWorld) || !parent_) return (cache_ & kWorld) ? Vec3(world_[3]) : localPosition_;
   return Vec3(parent_->worldMatrix() * glm::vec4(localPosition_, 1.0f));
 }
 
 const glm::mat4& SceneObject::worldInverse() const {
-  if (inverseValid_) return worldInverse_;
+  if (cache_ & kInverse) return worldInverse_;
+  if (cache_ & kRotationPending) resolveRotation();
+  if (cache_ & kPositionPending) resolvePosition();
   // The inverse of T * R * S is S^-1 * R^T * T^-1, formed directly.
   const glm::mat3 rt = glm::transpose(glm::mat3_cast(localRotation_));
   const Vec3 inv = 1.0f / localScale_;
@@ -65,23 +99,12 @@ const glm::mat4& SceneObject::worldInverse() const {
   const glm::mat4 localInverse(glm::vec4(m[0], 0.0f), glm::vec4(m[1], 0.0f), glm::vec4(m[2], 0.0f),
                                glm::vec4(-(m * localPosition_), 1.0f));
   worldInverse_ = parent_ ? localInverse * parent_->worldInverse() : localInverse;
-  inverseValid_ = cached_ = true;
+  cache_ |= kInverse;
   return worldInverse_;
 }
 
-void SceneObject::setPosition(const Vec3& world) {
-  localPosition_ = parent_ ? Vec3(parent_->worldInverse() * glm::vec4(world, 1.0f)) : world;
-  poseChanged();
-}
-
-void SceneObject::setRotation(const Quat& world) {
-  const Quat q = glm::normalize(world);
-  localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->rotation()) * q) : q;
-  poseChanged();
-}
-
 void SceneObject::rotateSelf(const Vec3& degrees) {
-  localRotation_ = glm::normalize(localRotation_ * quatFromEuler(degrees));
+  localRotation_ = normalized(localRotation() * quatFromEuler(degrees));
   poseChanged();
 }
 

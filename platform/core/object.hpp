@@ -72,32 +72,65 @@ class alignas(64) SceneObject {
   SceneObject* child(std::string_view name) const;
 
   // Local pose, relative to the parent.
-  const Vec3& localPosition() const { return localPosition_; }
-  const Quat& localRotation() const { return localRotation_; }
+  const Vec3& localPosition() const {
+    if (cache_ & kPositionPending) resolvePosition();
+    return localPosition_;
+  }
+  const Quat& localRotation() const {
+    if (cache_ & kRotationPending) resolveRotation();
+    return localRotation_;
+  }
   const Vec3& localScale() const { return localScale_; }
   void setLocalPosition(const Vec3& p) {
     localPosition_ = p;
+    cache_ &= ~kPositionPending;
     poseChanged();
   }
   void setLocalRotation(const Quat& q) {
-    localRotation_ = glm::normalize(q);
+    localRotation_ = normalized(q);
+    cache_ &= ~kRotationPending;
     poseChanged();
   }
   void setLocalScale(const Vec3& s) {
     localScale_ = s;
     poseChanged();
   }
-  Vec3 localEulerAngles() const { return eulerFromQuat(localRotation_); }
+  Vec3 localEulerAngles() const { return eulerFromQuat(localRotation()); }
 
   // World pose.
   Vec3 position() const;
   Quat rotation() const {
-    if (!rotationValid_) computeRotation();
+    if (!(cache_ & kRotation)) computeRotation();
     return worldRotation_;
   }
   Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
-  void setPosition(const Vec3& world);
-  void setRotation(const Quat& world);
+  // The local position and rotation that give these world ones are worked
+  // out when first needed, not at once: a pose written again before
+  // anything reads it (a page anchor's, every frame) costs only the write.
+  void setPosition(const Vec3& world) {
+    cache_ &= ~kPositionPending;  // an earlier position not yet worked out is dropped
+    if (!parent_) {
+      localPosition_ = world;
+      poseChanged();
+      return;
+    }
+    parent_->worldInverse();  // held by the parent until this one is worked out
+    poseChanged();
+    localPosition_ = world;
+    cache_ |= kPositionPending;
+  }
+  void setRotation(const Quat& world) {
+    cache_ &= ~kRotationPending;  // an earlier rotation not yet worked out is dropped
+    if (!parent_) {
+      localRotation_ = normalized(world);
+      poseChanged();
+      return;
+    }
+    parent_->rotation();  // held by the parent until this one is worked out
+    poseChanged();
+    localRotation_ = world;
+    cache_ |= kRotationPending;
+  }
   void setEulerAngles(const Vec3& worldDegrees) { setRotation(quatFromEuler(worldDegrees)); }
 
   Vec3 right() const { return rightOf(rotation()); }
@@ -115,7 +148,7 @@ class alignas(64) SceneObject {
   // The object's own space to world space, scale included, and back. Both
   // are kept until the local pose of the object or of an ancestor changes.
   const glm::mat4& worldMatrix() const {
-    if (!worldValid_) computeWorld();
+    if (!(cache_ & kWorld)) computeWorld();
     return world_;
   }
   const glm::mat4& worldInverse() const;
@@ -143,10 +176,24 @@ class alignas(64) SceneObject {
   // clears the object's and those of its subtree, stopping at objects that
   // hold none (whose subtrees hold none either): repeated writes cost
   // nothing more, and a write never walks a subtree it already cleared.
+  //
+  // A position or rotation given in world space and not yet made local (see
+  // setPosition) waits in localPosition_ or localRotation_, its flag set. It
+  // is worked out under the parent's world inverse or rotation of the moment
+  // it was given, which the parent keeps cached until then: the object
+  // counts as holding a cached value, so the parent's next pose change
+  // reaches it and works it out first, while the parent's old values are
+  // still there to read.
   void poseChanged() {
-    if (cached_) invalidateWorld();
+    if (cache_ & kHeld) invalidateWorld();
   }
+  // Clears the object's cached values and those below it.
   void invalidateWorld();
+  // The same when an ancestor's pose changed: poses waiting to be worked
+  // out are worked out first.
+  void invalidateFromAbove();
+  void resolveRotation() const;
+  void resolvePosition() const;
   void computeWorld() const;
   void computeRotation() const;
 
@@ -170,13 +217,21 @@ class alignas(64) SceneObject {
   std::string name_;
   std::string tag_;
   std::string path_;
-  Vec3 localPosition_{0.0f};
-  Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  mutable Vec3 localPosition_{0.0f};
+  mutable Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};
-  mutable bool cached_ = false;  // some world value below is valid
-  mutable bool worldValid_ = false;
-  mutable bool inverseValid_ = false;
-  mutable bool rotationValid_ = false;
+  // Which world values below are valid (world_, worldInverse_,
+  // worldRotation_), and whether localRotation_ or localPosition_ holds a
+  // world value yet to be made local.
+  enum : std::uint8_t {
+    kWorld = 1,
+    kInverse = 2,
+    kRotation = 4,
+    kHeld = kWorld | kInverse | kRotation,
+    kRotationPending = 8,
+    kPositionPending = 16,
+  };
+  mutable std::uint8_t cache_ = 0;
   mutable glm::mat4 world_{1.0f};
   mutable glm::mat4 worldInverse_{1.0f};
   mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};

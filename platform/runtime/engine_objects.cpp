@@ -22,7 +22,7 @@ SceneObject& Engine::allocate(std::string name, SceneObject* parent, int scene) 
   o->localPosition_ = Vec3(0.0f);
   o->localRotation_ = Quat(1.0f, 0.0f, 0.0f, 0.0f);
   o->localScale_ = Vec3(1.0f);
-  o->cached_ = o->worldValid_ = o->inverseValid_ = o->rotationValid_ = false;
+  o->cache_ = 0;
   o->tag_.clear();
   o->path_ = parent ? parent->path_ + "/" + name : name;
   o->name_ = std::move(name);
