@@ -17,6 +17,7 @@
 #include "platform/backends/vision/page_database.hpp"
 #include "platform/backends/vision/page_finder.hpp"
 #include "platform/backends/vision/synthetic_camera.hpp"
+#include "platform/backends/vision/textbook_finder.hpp"
 #include "platform/core/content.hpp"
 
 namespace vision = platform::vision;
@@ -78,6 +79,90 @@ void detect(benchmark::State& state) {
   state.counters["found"] = double(found) / double(state.iterations());
 }
 BENCHMARK(detect)->Arg(59)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The photographs of Debian's python3-skimage that docs/tracking.md uses as
+// pages and as backgrounds (empty when the package is not installed).
+const char* const kSkimage = "/usr/lib/python3/dist-packages/skimage/data/";
+std::vector<cv::Mat> photos(std::initializer_list<const char*> names) {
+  std::vector<cv::Mat> out;
+  for (const char* name : names) {
+    cv::Mat m = cv::imread(std::string(kSkimage) + name, cv::IMREAD_COLOR);
+    if (!m.empty()) out.push_back(m);
+  }
+  return out;
+}
+const std::vector<cv::Mat>& backgroundPhotos() {
+  static const auto b = photos({"brick.png", "grass.png", "gravel.png", "cell.png"});
+  return b;
+}
+const Book& photoBook() {
+  static Book b;
+  if (!b.art.empty()) return b;
+  const char* const names[] = {"astronaut.png", "camera.png", "chelsea.png", "coffee.png", "coins.png",
+                               "hubble_deep_field.jpg", "ihc.png", "microaneurysms.png", "retina.jpg", "rocket.jpg",
+                               "text.png"};
+  for (const char* name : names) {
+    cv::Mat m = cv::imread(std::string(kSkimage) + name, cv::IMREAD_COLOR);
+    if (m.empty()) continue;
+    b.features.push_back(vision::computePageFeatures(name, m, 0.2));
+    b.art.push_back({name, m, 0.2});
+  }
+  return b;
+}
+
+// Eight pictures of the hard camera (bent pages, glare, motion blur, JPEG,
+// low light, photographs behind), with a page (`withPage`) or without.
+std::vector<vision::CameraFrame> hardFrames(const Book& b, bool withPage) {
+  const auto k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
+  vision::SyntheticCamera camera(b.art, k, {}, 3);
+  camera.setBackgrounds(backgroundPhotos());
+  std::vector<vision::CameraFrame> frames(8);
+  for (int i = 0; i < 8; ++i) {
+    vision::Placement p;
+    p.coverage = 0.15 + 0.05 * i;
+    p.tilt = 5.0 * i;
+    p.turn = 10.0 * i;
+    p.noise = 2;
+    p.shot = 2;
+    p.light = 0.6 + 0.1 * i;
+    p.bend = 0.01 * (i % 4);
+    p.glare = i % 3 == 0 ? 0.5 : 0.0;
+    p.motion = i % 2 ? 3.0 : 0.0;
+    p.jpeg = 75;
+    p.background = backgroundPhotos().empty() ? -1 : i % int(backgroundPhotos().size());
+    if (withPage) camera.render({(i * 7) % int(b.art.size())}, {p}, std::uint64_t(i), frames[std::size_t(i)]);
+    else camera.render({}, {p}, std::uint64_t(i), frames[std::size_t(i)]);
+  }
+  return frames;
+}
+
+// Detection from a fresh start in the hard camera's pictures: Leafwise's 59
+// pages (0) or the photographs as pages (1); a page in view, or none (the
+// second argument 0). "textbook" runs the textbook pipeline on the same
+// pictures, the baseline.
+template <class Finder>
+void hardDetect(benchmark::State& state) {
+  const Book& b = state.range(0) == 0 ? book(59) : photoBook();
+  if (b.art.empty()) {
+    state.SkipWithError("python3-skimage's photographs are not installed");
+    return;
+  }
+  auto db = vision::PageDatabase::fromFeatures(b.features);
+  const auto k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
+  const auto frames = hardFrames(b, state.range(1) != 0);
+  Finder finder(db, k);
+  std::size_t i = 0, found = 0;
+  for (auto _ : state) {
+    finder.reset();
+    finder.process(frames[i++ % frames.size()].image);
+    found += finder.tracks().size();
+  }
+  state.counters["found"] = double(found) / double(state.iterations());
+}
+void hardTracker(benchmark::State& state) { hardDetect<vision::PageFinder>(state); }
+void hardTextbook(benchmark::State& state) { hardDetect<vision::TextbookFinder>(state); }
+BENCHMARK(hardTracker)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"photos", "page"})->Unit(benchmark::kMillisecond);
+BENCHMARK(hardTextbook)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"photos", "page"})->Unit(benchmark::kMillisecond);
 
 // The candidate step alone, beside OpenCV's FLANN hierarchical clustering
 // index built alike (16 branches, leaves of 48, one tree) and given the same

@@ -18,7 +18,9 @@ packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libfmt-
           # the clang sanitizer and fuzz builds
           clang libclang-rt-14-dev
           # counting the instructions of a load (tools/count_load_instructions.py)
-          valgrind)
+          valgrind
+          # photographs used as pages and backgrounds by the tracker's accuracy report (docs/tracking.md)
+          python3-skimage)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -2,7 +2,10 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 
@@ -23,8 +26,59 @@ struct ReportOptions {
   std::string content;
   std::string scene = "Leafwise";
   std::string other = "Fruits";
+  bool otherGiven = false;
+  std::vector<std::string> photos, backgrounds;
+  std::string level = "both";
+  bool noBaseline = false;
   vision::ReportSettings settings;
 };
+
+const char* const kPictureExtensions[] = {".png", ".jpg", ".jpeg"};
+
+// The pictures named: files as they are, folders by their .png, .jpg and
+// .jpeg files in name order.
+std::vector<std::filesystem::path> pictureFiles(const std::vector<std::string>& names) {
+  std::vector<std::filesystem::path> out;
+  for (const auto& name : names) {
+    const std::filesystem::path path(name);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+      std::vector<std::filesystem::path> inside;
+      for (const auto& e : std::filesystem::directory_iterator(path, ec)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (e.is_regular_file(ec) &&
+            std::find(std::begin(kPictureExtensions), std::end(kPictureExtensions), ext) != std::end(kPictureExtensions))
+          inside.push_back(e.path());
+      }
+      std::sort(inside.begin(), inside.end());
+      if (inside.empty()) throw std::runtime_error(name + ": no .png, .jpg or .jpeg pictures in the folder");
+      out.insert(out.end(), inside.begin(), inside.end());
+    } else if (std::filesystem::is_regular_file(path, ec)) {
+      out.push_back(path);
+    } else {
+      throw std::runtime_error(name + ": no such picture or folder");
+    }
+  }
+  return out;
+}
+
+cv::Mat readPicture(const std::filesystem::path& file) {
+  cv::Mat picture = cv::imread(file.string(), cv::IMREAD_COLOR);
+  if (picture.empty()) throw std::runtime_error(file.string() + ": not a picture OpenCV can read");
+  return picture;
+}
+
+// Photographs used as a book's pages, each 0.2 wide, named by their file.
+std::shared_ptr<const vision::PageDatabase> photoPages(const std::vector<std::string>& names,
+                                                       std::vector<vision::SyntheticPage>& art) {
+  std::vector<vision::PageImage> pages;
+  for (const auto& file : pictureFiles(names)) {
+    art.push_back({file.stem().string(), readPicture(file), 0.2});
+    pages.push_back({file.stem().string(), file, 0.2});
+  }
+  return vision::PageDatabase::load(pages);
+}
 
 // The pages of a scene's book: features and pictures.
 std::shared_ptr<const vision::PageDatabase> bookPages(const std::shared_ptr<const platform::Content>& content,
@@ -46,22 +100,36 @@ int report(const ReportOptions& opt, std::ostream& out, std::ostream& err) {
   registerAllClasses();
   std::vector<vision::SyntheticPage> book, others;
   std::shared_ptr<const vision::PageDatabase> db;
+  std::vector<cv::Mat> backgrounds;
+  std::string other;
   try {
     const auto content = std::make_shared<const platform::Content>(platform::Content::load(opt.content));
-    db = bookPages(content, opt.scene, book);
-    if (!opt.other.empty()) bookPages(content, opt.other, others);
+    if (opt.photos.empty()) db = bookPages(content, opt.scene, book);
+    else db = photoPages(opt.photos, book);
+    // The default other book is only used where the content has it.
+    other = opt.other;
+    if (!opt.otherGiven && !content->hasScene(other)) other.clear();
+    if (!other.empty()) bookPages(content, other, others);
+    for (const auto& file : pictureFiles(opt.backgrounds)) backgrounds.push_back(readPicture(file));
   } catch (const std::exception& e) {
     err << "error: " << e.what() << '\n';
     return kBadInput;
   }
-  const auto start = std::chrono::steady_clock::now();
-  const vision::TrackingReport r = vision::runTrackingReport(book, db, others, opt.settings);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  out << fmt::format("book {} ({} pages), other book {}, seed {}, {}x{} pictures\n", opt.scene, book.size(),
-                     opt.other.empty() ? "none" : opt.other, opt.settings.seed, opt.settings.size.width,
-                     opt.settings.size.height);
-  r.print(out);
-  out << fmt::format("{:.1f} s\n", seconds);
+  const std::string bookName = opt.photos.empty() ? opt.scene : "of photographs";
+  for (const bool hard : {false, true}) {
+    if ((hard && opt.level == "easy") || (!hard && opt.level == "hard")) continue;
+    vision::ReportSettings settings = opt.settings;
+    settings.hard = hard;
+    settings.baseline = !opt.noBaseline;
+    const auto start = std::chrono::steady_clock::now();
+    const auto reports = vision::runTrackingReports(book, db, others, settings, backgrounds);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    out << fmt::format("{} camera: book {} ({} pages), other book {}, {} backgrounds, seed {}, {}x{} pictures\n",
+                       hard ? "hard" : "easy", bookName, book.size(), other.empty() ? "none" : other,
+                       hard ? backgrounds.size() : 0, settings.seed, settings.size.width, settings.size.height);
+    vision::printReports(out, reports);
+    out << fmt::format("{:.1f} s\n\n", seconds);
+  }
   return kOk;
 }
 
@@ -75,8 +143,21 @@ Command addTrackingReportCommand(CLI::App& app) {
                                    "Run the tracker over seeded synthetic pictures and print how well it does");
   c->add_option("--content", opt->content, "Content folder with catalogue.json")->capture_default_str();
   c->add_option("--scene", opt->scene, "The book's scene")->capture_default_str();
-  c->add_option("--other", opt->other, "Scene of another book whose pages must not be found (empty: none)")
+  c->add_option("--other", opt->other,
+                "Scene of another book whose pages must not be found (empty: none; the default only where the "
+                "content has it)")
+      ->capture_default_str()
+      ->each([opt](const std::string&) { opt->otherGiven = true; });
+  c->add_option("--photos", opt->photos,
+                "Pictures (files or folders of .png, .jpg, .jpeg) used as the book's pages instead of --scene's")
+      ->expected(1, -1);
+  c->add_option("--backgrounds", opt->backgrounds,
+                "Pictures (files or folders) behind the pages of the hard camera (default: the drawn desk)")
+      ->expected(1, -1);
+  c->add_option("--level", opt->level, "Which camera: easy, hard or both")
+      ->check(CLI::IsMember({"easy", "hard", "both"}))
       ->capture_default_str();
+  c->add_flag("--no-baseline", opt->noBaseline, "Leave out the textbook pipeline's column");
   c->add_option("--shots", s.shots, "Short runs of one page")->check(CLI::Range(1, 1000000))->capture_default_str();
   c->add_option("--frames-per-shot", s.framesPerShot, "Pictures per run")->check(CLI::Range(1, 1000))
       ->capture_default_str();

@@ -27,6 +27,14 @@ double* field(Placement& p, std::string_view key) {
   if (key == "blur") return &p.blur;
   if (key == "noise") return &p.noise;
   if (key == "hand") return &p.hand;
+  if (key == "bend") return &p.bend;
+  if (key == "glare") return &p.glare;
+  if (key == "motion") return &p.motion;
+  if (key == "motion-direction") return &p.motionDirection;
+  if (key == "defocus") return &p.defocus;
+  if (key == "warmth") return &p.warmth;
+  if (key == "shot") return &p.shot;
+  if (key == "jpeg") return &p.jpeg;
   return nullptr;
 }
 
@@ -108,6 +116,11 @@ std::vector<MotionSegment> parseMotion(std::string_view text, const std::string&
       if (key == "coverage" && (a <= 0 || b <= 0 || a > 4 || b > 4)) fail("coverage must lie in (0, 4]");
       if (key == "tilt" && (std::abs(a) > 85 || std::abs(b) > 85)) fail("tilt must lie within 85 degrees");
       if (key == "hand" && (a < 0 || b < 0 || a > 1 || b > 1)) fail("hand must lie in [0, 1]");
+      if ((key == "glare" || key == "bend") && (a < 0 || b < 0 || a > 1 || b > 1)) fail(key + " must lie in [0, 1]");
+      if (key == "warmth" && (std::abs(a) > 1 || std::abs(b) > 1)) fail("warmth must lie in [-1, 1]");
+      if (key == "jpeg" && (a < 0 || b < 0 || a > 100 || b > 100)) fail("jpeg must lie in [0, 100]");
+      if ((key == "motion" || key == "defocus" || key == "shot") && (a < 0 || b < 0 || a > 50 || b > 50))
+        fail(key + " must lie in [0, 50]");
       if ((key == "blur" || key == "noise" || key == "light") && (a < 0 || b < 0)) fail(key + " must not be negative");
       if (key == "blur" && (a > kMaxMotionBlur || b > kMaxMotionBlur))
         fail(fmt::format("blur must lie in [0, {}] pixels", kMaxMotionBlur));

@@ -178,7 +178,7 @@ void PageFinder::process(const cv::Mat& picture) {
     }
   }
   for (PageTrack& t : tracks_)
-    if (t.fresh) measurePose(t);
+    if (t.fresh) measurePagePose(pages_->pages()[std::size_t(t.page)], intrinsics_, t);
   if (tracks_.empty()) {
     previous_.clear();
     return;
@@ -249,6 +249,16 @@ bool PageFinder::refine(const PageFeatures& page, PageTrack& t) {
   const cv::Matx33d shift(1, 0, -area.x, 0, 1, -area.y, 0, 0, 1);
   cv::warpPerspective(page.gray, warped_, cv::Mat(shift * t.homography), area.size(), cv::INTER_LINEAR,
                       cv::BORDER_REPLICATE);
+  // The picture's light is not the page's: bring the drawn page to the
+  // picture's brightness and contrast over the same area, or optical flow
+  // (which compares grey levels) drifts on dim or washed-out pictures.
+  cv::Scalar pageMean, pageSpread, pictureMean, pictureSpread;
+  cv::meanStdDev(warped_, pageMean, pageSpread);
+  cv::meanStdDev(gray_(area), pictureMean, pictureSpread);
+  if (pageSpread[0] > 1.0) {
+    const double gain = pictureSpread[0] / pageSpread[0];
+    warped_.convertTo(warped_, -1, gain, pictureMean[0] - gain * pageMean[0]);
+  }
   from_.clear();
   for (const auto& p : t.points) from_.push_back(p - cv::Point2f(float(area.x), float(area.y)));
   // Start from the predicted spot: the page drawn by the homography.
@@ -295,8 +305,7 @@ void PageFinder::follow(PageTrack& t) {
   t.fresh = true;
 }
 
-void PageFinder::measurePose(PageTrack& t) {
-  const PageFeatures& pf = pages_->pages()[std::size_t(t.page)];
+void measurePagePose(const PageFeatures& pf, const Intrinsics& intrinsics, PageTrack& t) {
   const auto corners = pf.corners();
   std::array<cv::Point3d, 4> object;
   std::array<cv::Point2d, 4> image;
@@ -306,9 +315,9 @@ void PageFinder::measurePose(PageTrack& t) {
     image[i] = cv::Point2d(t.corners[i]);
   }
   cv::Vec3d rvec, tvec;
-  const cv::Mat distortion = intrinsics_.distortion.empty() ? cv::Mat() : cv::Mat(intrinsics_.distortion);
+  const cv::Mat distortion = intrinsics.distortion.empty() ? cv::Mat() : cv::Mat(intrinsics.distortion);
   try {
-    if (!cv::solvePnP(object, image, intrinsics_.matrix, distortion, rvec, tvec, false, cv::SOLVEPNP_IPPE)) return;
+    if (!cv::solvePnP(object, image, intrinsics.matrix, distortion, rvec, tvec, false, cv::SOLVEPNP_IPPE)) return;
   } catch (const cv::Exception&) {
     return;
   }

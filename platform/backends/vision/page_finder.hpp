@@ -40,6 +40,11 @@ struct PageTrack {
   std::vector<cv::Point2f> pagePoints, points;  // followed points: on the page and in the picture
 };
 
+// The pose of a page from its outline's four corners (`track.corners`):
+// `track.rotation` and `track.translation`, kept as they were when the
+// corners give none.
+void measurePagePose(const PageFeatures& page, const Intrinsics& intrinsics, PageTrack& track);
+
 class PageFinder {
  public:
   PageFinder(std::shared_ptr<const PageDatabase> pages, Intrinsics intrinsics, TrackerSettings settings = {});
@@ -61,7 +66,6 @@ class PageFinder {
   bool adopt(PageTrack& track, const cv::Mat& homography, const PageFeatures& page,
              const std::vector<cv::Point2f>& pagePoints, const std::vector<cv::Point2f>& picturePoints);
   void follow(PageTrack& track);
-  void measurePose(PageTrack& track);
 
   std::shared_ptr<const PageDatabase> pages_;
   Intrinsics intrinsics_;

@@ -22,6 +22,16 @@ struct Placement {
   double blur = 0.0;           // Gaussian blur sigma, pixels
   double noise = 0.0;          // sensor noise sigma, grey levels
   double hand = 0.0;           // share of the page a hand covers
+  // What phones and books add (all off by default):
+  double bend = 0.0;           // lift of the page's spine edge (its left), share of the page's width
+  double glare = 0.0;          // strength of a bright glare patch on the page, 0..1
+  double motion = 0.0;         // motion blur length, pixels
+  double motionDirection = 0.0;  // degrees, direction of the motion in the picture
+  double defocus = 0.0;        // defocus disc radius, pixels
+  double warmth = 0.0;         // white balance drift, -1 (blue) to 1 (orange)
+  double shot = 0.0;           // noise that grows in low light: sigma shot / light, grey levels
+  double jpeg = 0.0;           // JPEG quality the picture is stored at, 0: not stored
+  int background = -1;         // picture behind the pages: index into the camera's backgrounds, -1 the desk
 };
 
 // A run of pictures: each page named moves from `from` to `to` over `frames`
@@ -50,6 +60,9 @@ class SyntheticCamera : public CameraSource {
   cv::Size size() const override { return intrinsics_.size; }
   const Intrinsics& intrinsics() const override { return intrinsics_; }
   std::string describe() const override { return "synthetic"; }
+  // Pictures that may stand behind the pages (Placement::background); each
+  // is scaled and cropped to fill the picture.
+  void setBackgrounds(const std::vector<cv::Mat>& pictures);
 
   // Draws one picture with `pages` (indexes into the camera's pages) placed
   // as given, fills in the truth. `index` seeds the noise.
@@ -67,6 +80,8 @@ class SyntheticCamera : public CameraSource {
   std::vector<std::vector<int>> segmentPages_;
   std::uint64_t seed_;
   cv::Mat desk_;
+  std::vector<cv::Mat> backgrounds_;
+  cv::Mat scratch_, mask_;
   std::size_t segment_ = 0;
   int inSegment_ = 0;
   std::uint64_t next_ = 0;

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+
+#include "platform/backends/vision/textbook_finder.hpp"
 
 namespace platform::vision {
 
@@ -25,8 +28,8 @@ double rotationGap(const cv::Matx33d& a, const cv::Matx33d& b) {
 
 // A random placement: coverage spread evenly over the three bins (each
 // log-uniform), any tilt up to 60 degrees, any turn, light, blur, noise, and
-// now and then a hand.
-Placement randomPlacement(cv::RNG& rng) {
+// now and then a hand. The hard camera adds what phones and books do.
+Placement randomPlacement(cv::RNG& rng, bool hard, int backgrounds) {
   static const double bins[3][2] = {{0.25, 0.9}, {0.10, 0.25}, {0.05, 0.10}};
   const auto& bin = bins[rng.uniform(0, 3)];
   Placement p;
@@ -40,8 +43,47 @@ Placement randomPlacement(cv::RNG& rng) {
   p.blur = rng.uniform(0.0, 1.2);
   p.noise = rng.uniform(0.0, 5.0);
   p.hand = rng.uniform(0, 10) < 3 ? rng.uniform(0.05, 0.25) : 0.0;
+  if (!hard) return p;
+  p.light = rng.uniform(0.4, 1.5);
+  p.blur = rng.uniform(0.0, 0.8);
+  p.noise = rng.uniform(1.0, 4.0);
+  p.shot = rng.uniform(1.0, 4.0);
+  p.warmth = rng.uniform(-1.0, 1.0);
+  p.bend = rng.uniform(0, 10) < 6 ? rng.uniform(0.0, 0.08) : 0.0;
+  p.glare = rng.uniform(0, 10) < 3 ? rng.uniform(0.3, 0.8) : 0.0;
+  p.motion = rng.uniform(0, 10) < 5 ? rng.uniform(1.0, 6.0) : 0.0;
+  p.motionDirection = rng.uniform(0.0, 180.0);
+  p.defocus = rng.uniform(0, 10) < 3 ? rng.uniform(0.5, 2.0) : 0.0;
+  p.jpeg = rng.uniform(60.0, 90.0);
+  if (rng.uniform(0, 10) < 4) p.hand = rng.uniform(0.05, 0.3);
+  if (rng.uniform(0, 10) < 2) {
+    // Partly out of the picture, at one side or the other.
+    p.x = (rng.uniform(0, 2) ? 1 : -1) * rng.uniform(1.0, 1.4);
+  }
+  p.background = backgrounds > 0 && rng.uniform(0, 10) < 7 ? rng.uniform(0, backgrounds) : -1;
   return p;
 }
+
+// What the report measures: the tracker, or the textbook pipeline, behind
+// one face.
+struct Subject {
+  virtual ~Subject() = default;
+  virtual void reset() = 0;
+  virtual void process(const cv::Mat& picture) = 0;
+  virtual const std::vector<PageTrack>& tracks() const = 0;
+  virtual const std::vector<int>& lost() const = 0;
+};
+
+template <class Finder>
+struct SubjectOf : Subject {
+  template <class... A>
+  explicit SubjectOf(A&&... a) : finder(std::forward<A>(a)...) {}
+  void reset() override { finder.reset(); }
+  void process(const cv::Mat& picture) override { finder.process(picture); }
+  const std::vector<PageTrack>& tracks() const override { return finder.tracks(); }
+  const std::vector<int>& lost() const override { return finder.lost(); }
+  Finder finder;
+};
 
 }  // namespace
 
@@ -52,29 +94,59 @@ double TrackingReport::rotation95() const { return quantile(rotationErrors, 0.95
 
 TrackingReport runTrackingReport(const std::vector<SyntheticPage>& book, std::shared_ptr<const PageDatabase> pages,
                                  const std::vector<SyntheticPage>& others, const ReportSettings& s) {
-  TrackingReport r;
-  r.byCoverage = {{"at least 25 %"}, {"10 to 25 %"}, {"5 to 10 %"}};
-  r.byTilt = {{"tilt 0-15"}, {"tilt 15-30"}, {"tilt 30-45"}, {"tilt 45-60"}};
-  r.large45.label = "at least 25 %, tilt up to 45";
-  r.middle45.label = "10 to 25 %, tilt up to 45";
+  ReportSettings one = s;
+  one.baseline = false;
+  return runTrackingReports(book, std::move(pages), others, one).front();
+}
+
+std::vector<TrackingReport> runTrackingReports(const std::vector<SyntheticPage>& book,
+                                               std::shared_ptr<const PageDatabase> pages,
+                                               const std::vector<SyntheticPage>& others, const ReportSettings& s,
+                                               const std::vector<cv::Mat>& backgrounds) {
   const Intrinsics k = Intrinsics::fromFieldOfView(s.size, s.fieldOfView);
+  std::vector<std::unique_ptr<Subject>> subjects;
+  subjects.push_back(std::make_unique<SubjectOf<PageFinder>>(pages, k, s.tracker));
+  if (s.baseline) subjects.push_back(std::make_unique<SubjectOf<TextbookFinder>>(pages, k));
+  std::vector<TrackingReport> reports(subjects.size());
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    TrackingReport& r = reports[i];
+    r.name = i == 0 ? "tracker" : "textbook";
+    r.byCoverage = {{"at least 25 %"}, {"10 to 25 %"}, {"5 to 10 %"}};
+    r.byTilt = {{"tilt 0-15"}, {"tilt 15-30"}, {"tilt 30-45"}, {"tilt 45-60"}};
+    r.large45.label = "at least 25 %, tilt up to 45";
+    r.middle45.label = "10 to 25 %, tilt up to 45";
+    r.foundWithin3.label = "found by the 3rd picture, 25 %+";
+  }
   std::vector<SyntheticPage> all = book;
   all.insert(all.end(), others.begin(), others.end());
   SyntheticCamera camera(all, k, {}, s.seed);
-  PageFinder finder(pages, k, s.tracker);
+  if (s.hard) camera.setBackgrounds(backgrounds);
+  const int nBackgrounds = s.hard ? int(backgrounds.size()) : 0;
   cv::RNG rng(s.seed);
   CameraFrame frame;
   std::uint64_t index = 0;
+  const auto look = [&](std::size_t i) {
+    const auto start = std::chrono::steady_clock::now();
+    subjects[i]->process(frame.image);
+    reports[i].seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++reports[i].pictures;
+  };
+  const auto resetAll = [&] {
+    for (auto& subject : subjects) subject->reset();
+  };
 
   // Short runs of one page of the book.
+  std::vector<int> firstFound(subjects.size());
   for (int shot = 0; shot < s.shots; ++shot) {
     const int page = rng.uniform(0, int(book.size()));
-    const Placement a = randomPlacement(rng);
+    const Placement a = randomPlacement(rng, s.hard, nBackgrounds);
     Placement b = a;
     b.turn += rng.uniform(-4.0, 4.0);
-    b.x = std::clamp(a.x + rng.uniform(-0.05, 0.05), -1.0, 1.0);
+    b.x = std::clamp(a.x + rng.uniform(-0.05, 0.05), -1.5, 1.5);
     b.y = std::clamp(a.y + rng.uniform(-0.05, 0.05), -1.0, 1.0);
-    finder.reset();
+    resetAll();
+    std::fill(firstFound.begin(), firstFound.end(), -1);
+    bool enteredLarge = false;
     for (int f = 0; f < s.framesPerShot; ++f) {
       const double t = s.framesPerShot > 1 ? double(f) / (s.framesPerShot - 1) : 0.0;
       Placement p = a;
@@ -82,26 +154,31 @@ TrackingReport runTrackingReport(const std::vector<SyntheticPage>& book, std::sh
       p.x = a.x + (b.x - a.x) * t;
       p.y = a.y + (b.y - a.y) * t;
       camera.render({page}, {p}, index++, frame);
-      finder.process(frame.image);
       const TruePose& truth = frame.truth.front();
       const int wanted = pages->find(book[std::size_t(page)].name);
-      bool right = false, wrong = false;
-      for (const PageTrack& tr : finder.tracks()) {
-        if (tr.page != wanted) {
-          wrong = true;
-          continue;
-        }
-        right = true;
-        if (!tr.fresh) continue;
-        for (int c = 0; c < 4; ++c) r.cornerErrors.push_back(cv::norm(tr.corners[std::size_t(c)] - truth.corners[std::size_t(c)]));
-        r.rotationErrors.push_back(rotationGap(tr.rotation, truth.rotation));
-      }
-      ++r.pageFrames;
-      if (wrong) ++r.wrongPage;
       const double cover = truth.coverage;
-      ReportBin* bin = cover >= 0.25 ? &r.byCoverage[0] : cover >= 0.10 ? &r.byCoverage[1]
-                       : cover >= 0.05 ? &r.byCoverage[2] : nullptr;
-      if (bin) {
+      if (f == 0) enteredLarge = cover >= 0.25 && p.tilt <= 45;
+      for (std::size_t i = 0; i < subjects.size(); ++i) {
+        look(i);
+        TrackingReport& r = reports[i];
+        bool right = false, wrong = false;
+        for (const PageTrack& tr : subjects[i]->tracks()) {
+          if (tr.page != wanted) {
+            wrong = true;
+            continue;
+          }
+          right = true;
+          if (!tr.fresh) continue;
+          for (int c = 0; c < 4; ++c)
+            r.cornerErrors.push_back(cv::norm(tr.corners[std::size_t(c)] - truth.corners[std::size_t(c)]));
+          r.rotationErrors.push_back(rotationGap(tr.rotation, truth.rotation));
+        }
+        if (right && firstFound[i] < 0) firstFound[i] = f;
+        ++r.pageFrames;
+        if (wrong) ++r.wrongPage;
+        ReportBin* bin = cover >= 0.25 ? &r.byCoverage[0] : cover >= 0.10 ? &r.byCoverage[1]
+                         : cover >= 0.05 ? &r.byCoverage[2] : nullptr;
+        if (!bin) continue;
         ++bin->frames;
         bin->found += right;
         ReportBin& tilt = r.byTilt[std::size_t(std::min(3, int(p.tilt / 15)))];
@@ -116,28 +193,40 @@ TrackingReport runTrackingReport(const std::vector<SyntheticPage>& book, std::sh
         }
       }
     }
+    if (enteredLarge && s.framesPerShot >= 3)
+      for (std::size_t i = 0; i < subjects.size(); ++i) {
+        ++reports[i].foundWithin3.frames;
+        reports[i].foundWithin3.found += firstFound[i] >= 0 && firstFound[i] < 3;
+      }
   }
-  // The desk alone, then another book's pages: nothing may be found.
-  finder.reset();
+  // The desk alone (or a photograph), then another book's pages: nothing may be found.
+  resetAll();
   for (int f = 0; f < s.emptyFrames; ++f) {
-    Placement look = randomPlacement(rng);
-    look.coverage = 0.0;
-    camera.render({}, {look}, index++, frame);
-    finder.process(frame.image);
-    for (const PageTrack& tr : finder.tracks()) r.foundOnEmpty += tr.foundNow;
-    ++r.emptyFrames;
+    Placement none = randomPlacement(rng, s.hard, nBackgrounds);
+    none.coverage = 0.0;
+    camera.render({}, {none}, index++, frame);
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+      look(i);
+      for (const PageTrack& tr : subjects[i]->tracks()) reports[i].foundOnEmpty += tr.foundNow;
+      ++reports[i].emptyFrames;
+    }
   }
-  finder.reset();
+  resetAll();
   for (int f = 0; f < s.otherFrames && !others.empty(); ++f) {
-    if (f % s.framesPerShot == 0) finder.reset();
-    camera.render({int(book.size()) + rng.uniform(0, int(others.size()))}, {randomPlacement(rng)}, index++, frame);
-    finder.process(frame.image);
-    for (const PageTrack& tr : finder.tracks()) r.foundOnOther += tr.foundNow;
-    ++r.otherFrames;
+    if (f % s.framesPerShot == 0) resetAll();
+    camera.render({int(book.size()) + rng.uniform(0, int(others.size()))}, {randomPlacement(rng, s.hard, nBackgrounds)},
+                  index++, frame);
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+      look(i);
+      for (const PageTrack& tr : subjects[i]->tracks()) reports[i].foundOnOther += tr.foundNow;
+      ++reports[i].otherFrames;
+    }
   }
-  // Pages that leave: shown face-on until found, then gone; count until lost.
+  // Pages that leave: shown face-on until found, then gone; count until lost
+  // (the tracker alone: the textbook pipeline forgets every picture).
+  Subject& tracker = *subjects.front();
   for (int d = 0; d < s.departures; ++d) {
-    finder.reset();
+    tracker.reset();
     const int page = rng.uniform(0, int(book.size()));
     Placement p;
     p.coverage = rng.uniform(0.2, 0.5);
@@ -145,40 +234,64 @@ TrackingReport runTrackingReport(const std::vector<SyntheticPage>& book, std::sh
     p.noise = 2;
     for (int f = 0; f < 6; ++f) {
       camera.render({page}, {p}, index++, frame);
-      finder.process(frame.image);
+      look(0);
     }
-    if (finder.tracks().empty()) continue;
+    if (tracker.tracks().empty()) continue;
     int gone = 0;
     for (; gone < 100; ++gone) {
       camera.render({}, {p}, index++, frame);
-      finder.process(frame.image);
-      if (!finder.lost().empty()) break;
+      look(0);
+      if (!tracker.lost().empty()) break;
     }
-    r.framesUntilLost.push_back(gone + 1);
+    reports.front().framesUntilLost.push_back(gone + 1);
   }
-  return r;
+  return reports;
 }
 
-void TrackingReport::print(std::ostream& out) const {
-  out << fmt::format("{:<34} {:>7} {:>7} {:>8}\n", "right page found", "frames", "found", "share");
-  const auto row = [&](const ReportBin& b) {
-    out << fmt::format("  {:<32} {:>7} {:>7} {:>7.1f}%\n", b.label, b.frames, b.found, 100.0 * b.share());
+void TrackingReport::print(std::ostream& out) const { printReports(out, {*this}); }
+
+void printReports(std::ostream& out, const std::vector<TrackingReport>& reports) {
+  if (reports.empty()) return;
+  const TrackingReport& first = reports.front();
+  const auto columns = [&](const std::string& label, const std::string& count, const auto& cell) {
+    std::string line = fmt::format("{:<36} {:>7}", label, count);
+    for (const auto& r : reports) line += fmt::format(" {:>10}", cell(r));
+    out << line << '\n';
   };
+  const auto bins = [&](const std::string& indent, auto pick) {
+    const ReportBin& b = pick(first);
+    columns(indent + b.label, std::to_string(b.frames),
+            [&](const TrackingReport& r) { return fmt::format("{:.1f}%", 100.0 * pick(r).share()); });
+  };
+  columns("right page found", "frames", [](const TrackingReport& r) { return r.name; });
   out << " by how much of the picture the page fills\n";
-  for (const auto& b : byCoverage) row(b);
+  for (std::size_t i = 0; i < first.byCoverage.size(); ++i)
+    bins("  ", [i](const TrackingReport& r) -> const ReportBin& { return r.byCoverage[i]; });
   out << " by tilt (page filling 5 % or more)\n";
-  for (const auto& b : byTilt) row(b);
+  for (std::size_t i = 0; i < first.byTilt.size(); ++i)
+    bins("  ", [i](const TrackingReport& r) -> const ReportBin& { return r.byTilt[i]; });
   out << " targets\n";
-  row(large45);
-  row(middle45);
-  out << fmt::format("wrong page reported          {} of {} frames\n", wrongPage, pageFrames);
-  out << fmt::format("found with no page           {} in {} frames\n", foundOnEmpty, emptyFrames);
-  out << fmt::format("found on another book        {} in {} frames\n", foundOnOther, otherFrames);
-  out << fmt::format("corner error, px             median {:.2f}, 95th percentile {:.2f}\n", cornerMedian(), corner95());
-  out << fmt::format("rotation error, degrees      median {:.2f}, 95th percentile {:.2f}\n", rotationMedian(),
-                     rotation95());
-  std::vector<double> lost(framesUntilLost.begin(), framesUntilLost.end());
-  out << fmt::format("frames until lost            median {:.0f}, most {:.0f} ({} pages left the picture)\n",
+  bins("  ", [](const TrackingReport& r) -> const ReportBin& { return r.large45; });
+  bins("  ", [](const TrackingReport& r) -> const ReportBin& { return r.middle45; });
+  columns("  found by the 3rd picture, 25 %+", std::to_string(first.foundWithin3.frames) + " runs",
+          [](const TrackingReport& r) { return fmt::format("{:.1f}%", 100.0 * r.foundWithin3.share()); });
+  columns("wrong page reported", std::to_string(first.pageFrames),
+          [](const TrackingReport& r) { return std::to_string(r.wrongPage); });
+  columns("found with no page", std::to_string(first.emptyFrames),
+          [](const TrackingReport& r) { return std::to_string(r.foundOnEmpty); });
+  columns("found on another book", std::to_string(first.otherFrames),
+          [](const TrackingReport& r) { return std::to_string(r.foundOnOther); });
+  const auto figure = [&](const std::string& label, auto value) {
+    columns(label, "", [&](const TrackingReport& r) { return fmt::format("{:.2f}", value(r)); });
+  };
+  figure("corner error, median px", [](const TrackingReport& r) { return r.cornerMedian(); });
+  figure("corner error, 95th percentile px", [](const TrackingReport& r) { return r.corner95(); });
+  figure("rotation error, median degrees", [](const TrackingReport& r) { return r.rotationMedian(); });
+  figure("rotation error, 95th percentile deg", [](const TrackingReport& r) { return r.rotation95(); });
+  figure("time a picture, ms (this machine)",
+         [](const TrackingReport& r) { return r.pictures ? 1000.0 * r.seconds / r.pictures : 0.0; });
+  std::vector<double> lost(first.framesUntilLost.begin(), first.framesUntilLost.end());
+  out << fmt::format("frames until lost (tracker)          median {:.0f}, most {:.0f} ({} pages left the picture)\n",
                      quantile(lost, 0.5), lost.empty() ? 0.0 : *std::max_element(lost.begin(), lost.end()),
                      lost.size());
 }

@@ -23,6 +23,12 @@ struct ReportSettings {
   cv::Size size{640, 480};
   double fieldOfView = 60.0;
   TrackerSettings tracker;
+  // The hard camera: pages bent at the spine, glare, motion blur, defocus,
+  // exposure and white-balance drift, noise growing in low light, JPEG at
+  // phone quality, larger hands, pages partly out of the picture, and
+  // photographs behind the pages (from `backgrounds`).
+  bool hard = false;
+  bool baseline = false;  // also run the textbook pipeline over the same pictures
 };
 
 struct ReportBin {
@@ -33,6 +39,7 @@ struct ReportBin {
 };
 
 struct TrackingReport {
+  std::string name = "tracker";       // what was measured: "tracker" or "textbook"
   std::vector<ReportBin> byCoverage;  // at least 25 %, 10 to 25 %, 5 to 10 %
   std::vector<ReportBin> byTilt;      // 0-15, 15-30, 30-45, 45-60 degrees
   ReportBin large45, middle45;        // at least 25 % and 10 to 25 %, tilt up to 45 degrees
@@ -43,6 +50,9 @@ struct TrackingReport {
   std::vector<double> cornerErrors;   // px, one per corner of each right page found
   std::vector<double> rotationErrors; // degrees
   std::vector<int> framesUntilLost;
+  ReportBin foundWithin3;             // runs from a fresh start, 25 % or more, tilt up to 45: found by the 3rd picture
+  double seconds = 0.0;               // time spent looking at the pictures (not a benchmark: the machine varies)
+  int pictures = 0;                   // pictures looked at
   double cornerMedian() const;
   double corner95() const;
   double rotationMedian() const;
@@ -54,5 +64,14 @@ struct TrackingReport {
 // but never to be found.
 TrackingReport runTrackingReport(const std::vector<SyntheticPage>& book, std::shared_ptr<const PageDatabase> pages,
                                  const std::vector<SyntheticPage>& others, const ReportSettings& settings);
+// The same over the same pictures for the tracker and, with
+// `settings.baseline`, the textbook pipeline; `backgrounds` stand behind the
+// pages of the hard camera.
+std::vector<TrackingReport> runTrackingReports(const std::vector<SyntheticPage>& book,
+                                               std::shared_ptr<const PageDatabase> pages,
+                                               const std::vector<SyntheticPage>& others, const ReportSettings& settings,
+                                               const std::vector<cv::Mat>& backgrounds = {});
+// The reports side by side, one column each.
+void printReports(std::ostream& out, const std::vector<TrackingReport>& reports);
 
 }  // namespace platform::vision

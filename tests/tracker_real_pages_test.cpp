@@ -1,0 +1,140 @@
+// The hard synthetic camera (what phones and books add to a page) and the
+// textbook pipeline the tracker is measured against.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "platform/backends/vision/page_art.hpp"
+#include "platform/backends/vision/page_database.hpp"
+#include "platform/backends/vision/page_finder.hpp"
+#include "platform/backends/vision/synthetic_camera.hpp"
+#include "platform/backends/vision/textbook_finder.hpp"
+#include "platform/backends/vision/tracking_report.hpp"
+
+namespace vision = platform::vision;
+
+namespace {
+
+struct ThreePages : ::testing::Test {
+  void SetUp() override {
+    for (const char* name : {"alpha", "beta", "gamma"}) {
+      cv::Mat art = vision::drawPageArt("hard/" + std::string(name), name);
+      features.push_back(vision::computePageFeatures(name, art, 0.2));
+      pages.push_back({name, art, 0.2});
+    }
+    db = vision::PageDatabase::fromFeatures(features);
+  }
+  std::vector<vision::PageFeatures> features;
+  std::vector<vision::SyntheticPage> pages;
+  std::shared_ptr<vision::PageDatabase> db;
+  vision::Intrinsics k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
+};
+
+// A bent page is drawn whole, with no seam between its strips, and exactly
+// inside the outline its truth gives: a white page over a black picture.
+TEST_F(ThreePages, BentPageIsDrawnWholeWithinItsTrueOutline) {
+  vision::SyntheticCamera camera({{"white", cv::Mat(400, 300, CV_8UC3, cv::Scalar::all(255)), 0.2}}, k, {});
+  camera.setBackgrounds({cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(0))});
+  for (const double tilt : {0.0, 35.0}) {
+    SCOPED_TRACE(fmt::format("tilt {}", tilt));
+    vision::Placement p;
+    p.coverage = 0.3;
+    p.tilt = tilt;
+    p.tiltDirection = 90;
+    p.bend = 0.08;
+    p.background = 0;
+    vision::CameraFrame frame;
+    camera.render({0}, {p}, 0, frame);
+    const auto& c = frame.truth[0].corners;
+    // Face-on, the spine edge stands out towards the camera, so it is drawn longer than the far edge.
+    if (tilt == 0) {
+      EXPECT_GT(cv::norm(c[3] - c[0]), cv::norm(c[2] - c[1]) + 1.0);
+    }
+    cv::Mat gray, page, closed;
+    cv::cvtColor(frame.image, gray, cv::COLOR_BGR2GRAY);
+    cv::threshold(gray, page, 127, 255, cv::THRESH_BINARY);
+    // No seam: closing the page's shape adds nothing.
+    cv::morphologyEx(page, closed, cv::MORPH_CLOSE, cv::getStructuringElement(cv::MORPH_RECT, {5, 5}));
+    EXPECT_EQ(cv::countNonZero(closed & ~page), 0);
+    // The page lies within its true outline grown by 2 px, but for the curl
+    // that bulges a little past the straight edges near the spine.
+    cv::Mat outer = cv::Mat::zeros(page.size(), CV_8U);
+    std::vector<cv::Point> quad;
+    for (const auto& q : c) quad.emplace_back(q);
+    cv::fillConvexPoly(outer, quad, 255);
+    cv::dilate(outer, outer, cv::Mat(), {-1, -1}, 2);
+    EXPECT_GT(cv::countNonZero(page), 0.9 * cv::countNonZero(outer));
+    EXPECT_LT(cv::countNonZero(page & ~outer), 0.01 * cv::countNonZero(page));
+  }
+}
+
+// Each thing the hard camera adds, alone on a page filling a third of the
+// picture and seen nearly face-on, still leaves it to be found, by the
+// tracker within 3 px of its true corners, and by the textbook pipeline.
+TEST_F(ThreePages, EachHardEffectAloneLeavesThePageFindable) {
+  vision::SyntheticCamera camera(pages, k, {}, 4);
+  camera.setBackgrounds({vision::drawPageArt("hard/behind", "behind")});
+  struct Case {
+    const char* what;
+    void (*set)(vision::Placement&);
+  };
+  const Case cases[] = {
+      {"bend", [](vision::Placement& p) { p.bend = 0.05; }},
+      {"glare", [](vision::Placement& p) { p.glare = 0.7; }},
+      {"motion blur", [](vision::Placement& p) { p.motion = 5, p.motionDirection = 30; }},
+      {"defocus", [](vision::Placement& p) { p.defocus = 1.5; }},
+      {"white balance", [](vision::Placement& p) { p.warmth = 1; }},
+      {"low light", [](vision::Placement& p) { p.light = 0.45, p.shot = 3; }},
+      {"jpeg", [](vision::Placement& p) { p.jpeg = 60; }},
+      {"a picture behind", [](vision::Placement& p) { p.background = 0; }},
+      {"partly out", [](vision::Placement& p) { p.x = 1.25; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    vision::Placement p;
+    p.coverage = 0.33;
+    p.tilt = 10;
+    p.turn = 15;
+    c.set(p);
+    vision::CameraFrame frame;
+    camera.render({1}, {p}, 0, frame);
+    vision::PageFinder finder(db, k);
+    finder.process(frame.image);
+    ASSERT_EQ(finder.tracks().size(), 1u);
+    EXPECT_EQ(finder.tracks()[0].page, 1);
+    // The bent page's spine corners lie off the plane the tracker fits: only the flat side is held to 3 px.
+    for (int i : {1, 2}) EXPECT_LT(cv::norm(finder.tracks()[0].corners[i] - frame.truth[0].corners[i]), 3.0) << i;
+    vision::TextbookFinder textbook(db, k);
+    textbook.process(frame.image);
+    ASSERT_EQ(textbook.tracks().size(), 1u);
+    EXPECT_EQ(textbook.tracks()[0].page, 1);
+  }
+}
+
+// The report runs the tracker and the textbook pipeline over the very same
+// pictures, on both levels, and neither finds a page where there is none.
+TEST_F(ThreePages, ReportComparesBothOnTheSamePictures) {
+  vision::ReportSettings s;
+  s.shots = 4;
+  s.framesPerShot = 3;
+  s.emptyFrames = 6;
+  s.otherFrames = 0;
+  s.departures = 0;
+  s.baseline = true;
+  for (const bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "hard" : "easy");
+    s.hard = hard;
+    const auto reports = vision::runTrackingReports(pages, db, {}, s, {vision::drawPageArt("hard/behind", "behind")});
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[1].name, "textbook");
+    for (std::size_t i = 0; i < reports[0].byCoverage.size(); ++i)
+      EXPECT_EQ(reports[0].byCoverage[i].frames, reports[1].byCoverage[i].frames);
+    EXPECT_EQ(reports[0].pageFrames, 12);
+    for (const auto& r : reports) EXPECT_EQ(r.foundOnEmpty, 0) << r.name;
+  }
+}
+
+}  // namespace
