@@ -4,8 +4,13 @@
 
 #include <fmt/format.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <sstream>
+
+#include "apps/arbook/cli.hpp"
 
 #include "platform/backends/vision/page_art.hpp"
 #include "platform/backends/vision/page_database.hpp"
@@ -13,6 +18,8 @@
 #include "platform/backends/vision/synthetic_camera.hpp"
 #include "platform/backends/vision/textbook_finder.hpp"
 #include "platform/backends/vision/tracking_report.hpp"
+#include "platform/core/content.hpp"
+#include "test_support.hpp"
 
 namespace vision = platform::vision;
 
@@ -135,6 +142,83 @@ TEST_F(ThreePages, ReportComparesBothOnTheSamePictures) {
     EXPECT_EQ(reports[0].pageFrames, 12);
     for (const auto& r : reports) EXPECT_EQ(r.foundOnEmpty, 0) << r.name;
   }
+}
+
+// A run from the synthetic camera writes, for every result, one record per
+// page: the picture it comes from, the page's corners where the camera drew
+// them, and a lost record in the frame the page is lost. Looked at on a
+// worker, the same records come one frame later, naming the same pictures.
+TEST(CameraPageRecords, SayWhereEachPageIsInWhichPicture) {
+  enginetest::ScratchFolder dir;
+  const auto motion = dir.write("still.motion", "show bat 10 coverage=0.4 tilt=10 noise=1\nempty 12\n");
+  struct Record {
+    long frame;
+    std::uint64_t picture;
+    std::string state;
+    std::vector<cv::Point2f> corners;
+  };
+  const auto records = [&](const std::string& mode, long& lostFrame) {
+    const auto trace = dir.path() / ("trace-" + mode + ".jsonl");
+    std::vector<std::string> args{"arbook",  "run",     "--content",   std::string(ARBOOK_SOURCE_DIR "/content"),
+                                  "--scene", "Leafwise", "--synthetic", motion.string(),
+                                  "--trace", trace.string(), "--quiet", "--detection", mode};
+    std::vector<const char*> argv;
+    for (const auto& a : args) argv.push_back(a.c_str());
+    std::ostringstream out, err;
+    EXPECT_EQ(arbook::runCli(int(argv.size()), argv.data(), out, err), 0) << err.str();
+    std::vector<Record> got;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);) {
+      const auto j = nlohmann::json::parse(line);
+      if (j["type"] == "page" && j["event"] == "lost") lostFrame = j["frame"].get<long>();
+      if (j["type"] != "camera-page") continue;
+      EXPECT_EQ(j["page"], "bat");
+      Record r{j["frame"].get<long>(), j["picture"].get<std::uint64_t>(), j["state"].get<std::string>(), {}};
+      if (r.state != "lost") {
+        EXPECT_GT(j["inliers"].get<int>(), 0);
+        EXPECT_EQ(j["engine"]["rotation"].size(), 4u);
+        for (const auto& c : j["corners"]) r.corners.emplace_back(c[0].get<float>(), c[1].get<float>());
+      }
+      got.push_back(r);
+    }
+    return got;
+  };
+  long lostInFrame = -1, lostNext = -1;
+  const auto inFrame = records("in-frame", lostInFrame);
+  const auto next = records("next-frame", lostNext);
+
+  // Where the camera drew the page: it holds still, so every picture alike.
+  const auto content = platform::Content::load(ARBOOK_SOURCE_DIR "/content");
+  cv::Mat art = cv::imread(vision::pageImageFile(content, "Leafwise", "bat").string());
+  const auto k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
+  vision::SyntheticCamera camera({{"bat", art, 0.2}}, k, {});
+  vision::Placement p;
+  p.coverage = 0.4;
+  p.tilt = 10;
+  vision::CameraFrame frame;
+  camera.render({0}, {p}, 0, frame);
+
+  ASSERT_GE(inFrame.size(), 11u);
+  EXPECT_EQ(inFrame.front().state, "found");
+  EXPECT_EQ(inFrame.front().picture, 0u);
+  for (std::size_t i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(inFrame[i].picture, i);
+    EXPECT_EQ(inFrame[i].state, i == 0 ? "found" : "tracked");
+    ASSERT_EQ(inFrame[i].corners.size(), 4u);
+    for (int c = 0; c < 4; ++c) EXPECT_LT(cv::norm(inFrame[i].corners[std::size_t(c)] - frame.truth[0].corners[std::size_t(c)]), 2.0);
+  }
+  EXPECT_EQ(inFrame.back().state, "lost");
+  EXPECT_EQ(inFrame.back().frame, lostInFrame);
+  EXPECT_GE(inFrame.back().picture, 10u);  // the page had gone from picture 10 on
+  ASSERT_EQ(next.size(), inFrame.size());
+  for (std::size_t i = 0; i < next.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(next[i].frame, inFrame[i].frame + 1);
+    EXPECT_EQ(next[i].picture, inFrame[i].picture);
+    EXPECT_EQ(next[i].state, inFrame[i].state);
+  }
+  EXPECT_EQ(lostNext, lostInFrame + 1);
 }
 
 }  // namespace

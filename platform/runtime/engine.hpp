@@ -213,6 +213,7 @@ class Engine : public ActiveFlagListener,
   // ---- observers
   void addObserver(EngineObserver* observer);
   void removeObserver(EngineObserver* observer);
+  bool observed() const { return !observers_.empty(); }  // records built only for a listener need not be built
   void record(std::string_view type, const nlohmann::json& data);
   void notifyPageEvent(const PageAnchor& anchor, bool found, bool done);
 

@@ -3,7 +3,10 @@
 #include <fmt/format.h>
 
 #include <glm/gtc/quaternion.hpp>
+#include <nlohmann/json.hpp>
+#include <opencv2/calib3d.hpp>
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "platform/backends/vision/sources.hpp"
@@ -68,10 +71,55 @@ void CameraTracker::takeResults(std::vector<Seen>& seen, std::vector<int>& lost)
   seen.clear();
   for (int p : finder_->lost()) lost.push_back(p);
   for (const PageTrack& t : finder_->tracks())
-    seen.push_back({t.page, t.foundNow, t.fresh, t.quality, t.corners, t.rotation, t.translation});
+    seen.push_back({t.page, t.foundNow, t.fresh, t.quality, t.inliers, t.corners, t.rotation, t.translation});
 }
 
-void CameraTracker::apply() {
+namespace {
+
+// Figures kept to what they mean: pixels to 1/100, the rest to 1e-6.
+double to(double v, double per) { return std::round(v * per) / per; }
+
+// One tracked page in a trace record: its corners in picture pixels and its
+// pose in OpenCV's camera axes and in the engine's.
+nlohmann::json poseJson(const std::array<cv::Point2f, 4>& corners, const cv::Matx33d& rotation,
+                        const cv::Vec3d& translation) {
+  nlohmann::json out;
+  auto& c = out["corners"] = nlohmann::json::array();
+  for (const auto& p : corners) c.push_back({to(double(p.x), 100.0), to(double(p.y), 100.0)});
+  cv::Vec3d rvec;
+  cv::Rodrigues(rotation, rvec);
+  const auto three = [](double x, double y, double z) {
+    return nlohmann::json::array({to(x, 1e6), to(y, 1e6), to(z, 1e6)});
+  };
+  out["camera"] = {{"position", three(translation[0], translation[1], translation[2])},
+                   {"rotation", three(rvec[0], rvec[1], rvec[2])}};
+  Vec3 position;
+  Quat orientation;
+  toEnginePose(rotation, translation, position, orientation);
+  out["engine"] = {{"position", three(position.x, position.y, position.z)},
+                   {"rotation", {to(orientation.x, 1e6), to(orientation.y, 1e6), to(orientation.z, 1e6),
+                                 to(orientation.w, 1e6)}}};
+  return out;
+}
+
+}  // namespace
+
+void CameraTracker::apply(Engine& engine) {
+  // The records first, so that each page's lies before the found or lost
+  // records and handlers it leads to. Only built while someone listens.
+  if (engine.observed()) {
+    for (const Seen& t : seen_) {
+      nlohmann::json r = poseJson(t.corners, t.rotation, t.translation);
+      r["picture"] = seenPicture_;
+      r["page"] = names_[std::size_t(t.page)];
+      r["state"] = t.foundNow ? "found" : t.fresh ? "tracked" : "held";
+      r["inliers"] = t.inliers;
+      r["quality"] = to(double(t.quality), 1000.0);
+      engine.record("camera-page", r);
+    }
+    for (int p : lost_)
+      engine.record("camera-page", {{"picture", seenPicture_}, {"page", names_[std::size_t(p)]}, {"state", "lost"}});
+  }
   for (int p : lost_)
     if (anchors_[std::size_t(p)].object.get()) anchors_[std::size_t(p)].anchor->setTracked(false);
   lost_.clear();
@@ -165,7 +213,8 @@ void CameraTracker::update(Engine& engine) {
       seen_ = doneSeen_;
       lost_.insert(lost_.end(), doneLost_.begin(), doneLost_.end());
       doneLost_.clear();
-      apply();
+      seenPicture_ = jobPicture_;
+      apply(engine);
     }
     idle = !busy_;
   }
@@ -179,12 +228,14 @@ void CameraTracker::update(Engine& engine) {
   if (finder_ && detection_ == Detection::InFrame) {
     finder_->process(frame_.image);
     takeResults(seen_, lost_);
-    apply();
+    seenPicture_ = frame_.index;
+    apply(engine);
   } else if (finder_ && idle) {
     // The worker gets its own copy: frame_ moves on while it works.
     {
       std::lock_guard lock(mutex_);
       frame_.image.copyTo(job_);
+      jobPicture_ = frame_.index;
       busy_ = true;
       ready_ = false;
     }

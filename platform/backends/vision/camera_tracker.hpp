@@ -81,6 +81,7 @@ class CameraTracker : public PageTracker {
     int page = -1;
     bool foundNow = false, fresh = false;
     float quality = 0.0f;
+    int inliers = 0;
     std::array<cv::Point2f, 4> corners{};
     cv::Matx33d rotation;
     cv::Vec3d translation;
@@ -88,7 +89,7 @@ class CameraTracker : public PageTracker {
   bool anchorsGone() const;
   // The finder's tracks and lost pages (lost pages add up until applied).
   void takeResults(std::vector<Seen>& seen, std::vector<int>& lost) const;
-  void apply();                    // seen_ and lost_ into the anchors
+  void apply(Engine& engine);      // seen_ and lost_ into the anchors, and their records into the trace
   void settle();                   // waits for the worker's picture, dropping its results
   void work();                     // the worker thread
 
@@ -105,12 +106,14 @@ class CameraTracker : public PageTracker {
   std::unique_ptr<PageFinder> finder_;
   std::vector<Seen> seen_;
   std::vector<int> lost_;
+  std::uint64_t seenPicture_ = 0;  // the picture seen_ and lost_ come from (CameraFrame::index)
   // The worker (NextFrame and Background): it owns finder_ while busy_.
   Detection detection_;
   std::thread worker_;
   std::mutex mutex_;
   std::condition_variable wake_, done_;
   cv::Mat job_;
+  std::uint64_t jobPicture_ = 0;
   std::vector<Seen> doneSeen_;  // the worker's results, handed over under mutex_
   std::vector<int> doneLost_;
   bool busy_ = false, ready_ = false, stop_ = false;

@@ -235,6 +235,7 @@ bool PageFinder::verify(int page, PageTrack& track) {
   track.sinceCheck = 0;
   track.failing = 0;
   track.quality = std::min(1.0f, float(inliers) / 80.0f);
+  track.inliers = inliers;
   return true;
 }
 
@@ -302,6 +303,7 @@ void PageFinder::follow(PageTrack& t) {
   if (inliers < std::max(6, settings_.minInliers / 2)) return;
   if (!adopt(t, h, pages_->pages()[std::size_t(t.page)], from_, back_)) return;
   t.quality = std::min(1.0f, float(inliers) / 80.0f);
+  t.inliers = inliers;
   t.fresh = true;
 }
 

@@ -33,6 +33,7 @@ struct PageTrack {
   int sinceCheck = 0;         // pictures since its last check against its features
   int checkedPoints = 0;      // points at the last check
   float quality = 0.0f;       // 0..1
+  int inliers = 0;            // point pairs the last homography was fit to
   cv::Matx33d homography;     // working-picture pixels of the page to picture pixels
   std::array<cv::Point2f, 4> corners{};  // in the picture, clockwise from the page's top left
   cv::Matx33d rotation = cv::Matx33d::eye();  // page to camera, OpenCV camera axes
