@@ -25,6 +25,17 @@ namespace vision = platform::vision;
 
 namespace {
 
+// `arbook run` on the bundled content with `args`; its exit status and output.
+int runBundled(std::vector<std::string> args, std::string& out) {
+  args.insert(args.begin(), {"arbook", "run", "--content", ARBOOK_SOURCE_DIR "/content"});
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream o, e;
+  const int status = arbook::runCli(int(argv.size()), argv.data(), o, e);
+  out = o.str() + e.str();
+  return status;
+}
+
 struct ThreePages : ::testing::Test {
   void SetUp() override {
     for (const char* name : {"alpha", "beta", "gamma"}) {
@@ -159,13 +170,12 @@ TEST(CameraPageRecords, SayWhereEachPageIsInWhichPicture) {
   };
   const auto records = [&](const std::string& mode, long& lostFrame) {
     const auto trace = dir.path() / ("trace-" + mode + ".jsonl");
-    std::vector<std::string> args{"arbook",  "run",     "--content",   std::string(ARBOOK_SOURCE_DIR "/content"),
-                                  "--scene", "Leafwise", "--synthetic", motion.string(),
-                                  "--trace", trace.string(), "--quiet", "--detection", mode};
-    std::vector<const char*> argv;
-    for (const auto& a : args) argv.push_back(a.c_str());
-    std::ostringstream out, err;
-    EXPECT_EQ(arbook::runCli(int(argv.size()), argv.data(), out, err), 0) << err.str();
+    std::string out;
+    EXPECT_EQ(runBundled({"--scene", "Leafwise", "--synthetic", motion.string(), "--trace", trace.string(), "--quiet",
+                          "--detection", mode},
+                         out),
+              0)
+        << out;
     std::vector<Record> got;
     std::ifstream in(trace);
     for (std::string line; std::getline(in, line);) {
@@ -219,6 +229,31 @@ TEST(CameraPageRecords, SayWhereEachPageIsInWhichPicture) {
     EXPECT_EQ(next[i].state, inFrame[i].state);
   }
   EXPECT_EQ(lostNext, lostInFrame + 1);
+}
+
+// The last picture of a folder is looked at too, whatever the detection: a
+// folder of one picture of a page finds it.
+TEST(CameraFolder, ItsLastPictureIsLookedAt) {
+  enginetest::ScratchFolder dir;
+  const auto content = platform::Content::load(ARBOOK_SOURCE_DIR "/content");
+  cv::Mat art = cv::imread(vision::pageImageFile(content, "Leafwise", "bat").string());
+  vision::SyntheticCamera camera({{"bat", art, 0.2}}, vision::Intrinsics::fromFieldOfView({640, 480}, 60), {});
+  vision::Placement p;
+  p.coverage = 0.4;
+  vision::CameraFrame frame;
+  camera.render({0}, {p}, 0, frame);
+  std::filesystem::create_directories(dir.path() / "shots");
+  cv::imwrite((dir.path() / "shots" / "one.png").string(), frame.image);
+  for (const char* mode : {"in-frame", "next-frame", "background"}) {
+    SCOPED_TRACE(mode);
+    std::string out;
+    EXPECT_EQ(runBundled({"--scene", "Leafwise", "--images", (dir.path() / "shots").string(), "--quiet",
+                          "--detection", mode},
+                         out),
+              0)
+        << out;
+    EXPECT_NE(out.find("1 pages found"), std::string::npos) << out;
+  }
 }
 
 }  // namespace

@@ -97,8 +97,9 @@ TEST_F(SmallBook, SyntheticCameraRunsTheBookAsAScriptWould) {
                         trace.string(), "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(pageEvents(trace), (std::vector<std::string>{"found owl", "lost owl", "found hen", "lost hen"}));
-  // The run ends with the synthetic camera's last picture.
-  EXPECT_NE(r.out.find("done: 52 frames"), std::string::npos) << r.out;
+  // The run ends once the synthetic camera's last picture (the 52nd) is
+  // looked at: its results apply in the frame after it.
+  EXPECT_NE(r.out.find("done: 53 frames"), std::string::npos) << r.out;
 }
 
 // Detection on a worker: with next-frame the same events come exactly one
@@ -160,7 +161,7 @@ TEST_F(SmallBook, VideoOfTheSyntheticCameraRunsTheBook) {
                         trace.string(), "--quiet"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(pageEvents(trace), (std::vector<std::string>{"found owl", "lost owl", "found hen", "lost hen"}));
-  EXPECT_NE(r.out.find(fmt::format("done: {} frames", frames)), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(fmt::format("done: {} frames", frames + 1)), std::string::npos) << r.out;
 }
 
 // Its own suite: opening a camera that is not there makes OpenCV load and

@@ -65,6 +65,7 @@ void CameraTracker::settle() {
   std::unique_lock lock(mutex_);
   done_.wait(lock, [this] { return !busy_ || ready_; });
   busy_ = ready_ = false;
+  awaiting_ = false;
 }
 
 void CameraTracker::takeResults(std::vector<Seen>& seen, std::vector<int>& lost) const {
@@ -215,6 +216,7 @@ void CameraTracker::update(Engine& engine) {
       doneLost_.clear();
       seenPicture_ = jobPicture_;
       apply(engine);
+      awaiting_ = false;
     }
     idle = !busy_;
   }
@@ -239,6 +241,7 @@ void CameraTracker::update(Engine& engine) {
       busy_ = true;
       ready_ = false;
     }
+    awaiting_ = true;
     wake_.notify_one();
   }
   // The next picture is read now, so that the end of a video is known

@@ -64,8 +64,9 @@ class CameraTracker : public PageTracker {
   const Intrinsics& intrinsics() const { return source_->intrinsics(); }
   std::vector<PageStatus> status() const;
   CameraSource& source() { return *source_; }
-  // The source has no further picture (a video's end).
-  bool ended() const { return ended_; }
+  // The source has no further picture (a video's end) and the results of
+  // its last picture have been applied.
+  bool ended() const { return ended_ && !awaiting_; }
   // Only while detection runs in the frame.
   const PageFinder* finder() const { return detection_ == Detection::InFrame ? finder_.get() : nullptr; }
   Detection detection() const { return detection_; }
@@ -97,6 +98,7 @@ class CameraTracker : public PageTracker {
   TrackerSettings settings_;
   CameraFrame frame_, pending_;
   bool ended_ = false;
+  bool awaiting_ = false;  // a picture was handed to the worker and its results are not applied yet
   bool havePending_ = false;
   std::string scene_;
   bool attached_ = false;
