@@ -231,9 +231,11 @@ TEST(CameraPageRecords, SayWhereEachPageIsInWhichPicture) {
   EXPECT_EQ(lostNext, lostInFrame + 1);
 }
 
-// The last picture of a folder is looked at too, whatever the detection: a
-// folder of one picture of a page finds it.
-TEST(CameraFolder, ItsLastPictureIsLookedAt) {
+// A folder's pictures are stills: each is looked at on its own, the last
+// one too (in the background a picture read while the worker is busy is
+// only shown, by design, so that mode is not here). A page, the desk alone, the page again:
+// found, lost at the desk (not 8 pictures later), found again.
+TEST(CameraFolder, EachStillIsLookedAtOnItsOwnTheLastOneToo) {
   enginetest::ScratchFolder dir;
   const auto content = platform::Content::load(ARBOOK_SOURCE_DIR "/content");
   cv::Mat art = cv::imread(vision::pageImageFile(content, "Leafwise", "bat").string());
@@ -241,18 +243,27 @@ TEST(CameraFolder, ItsLastPictureIsLookedAt) {
   vision::Placement p;
   p.coverage = 0.4;
   vision::CameraFrame frame;
-  camera.render({0}, {p}, 0, frame);
   std::filesystem::create_directories(dir.path() / "shots");
-  cv::imwrite((dir.path() / "shots" / "one.png").string(), frame.image);
-  for (const char* mode : {"in-frame", "next-frame", "background"}) {
+  for (int i = 0; i < 3; ++i) {
+    if (i == 1) camera.render({}, {p}, 0, frame);
+    else camera.render({0}, {p}, std::uint64_t(i), frame);
+    cv::imwrite((dir.path() / "shots" / fmt::format("{}.png", i)).string(), frame.image);
+  }
+  for (const char* mode : {"in-frame", "next-frame"}) {
     SCOPED_TRACE(mode);
+    const auto trace = dir.path() / "trace.jsonl";
     std::string out;
     EXPECT_EQ(runBundled({"--scene", "Leafwise", "--images", (dir.path() / "shots").string(), "--quiet",
-                          "--detection", mode},
+                          "--detection", mode, "--trace", trace.string()},
                          out),
               0)
         << out;
-    EXPECT_NE(out.find("1 pages found"), std::string::npos) << out;
+    std::vector<std::string> states;
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);)
+      if (const auto j = nlohmann::json::parse(line); j["type"] == "camera-page")
+        states.push_back(fmt::format("{} {}", j["picture"].get<int>(), j["state"].get<std::string>()));
+    EXPECT_EQ(states, (std::vector<std::string>{"0 found", "1 lost", "2 found"}));
   }
 }
 

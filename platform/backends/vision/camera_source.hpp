@@ -57,6 +57,9 @@ class CameraSource {
   virtual const Intrinsics& intrinsics() const = 0;
   // "camera 0", "video clip.mp4", "synthetic", ... for messages and overlays.
   virtual std::string describe() const = 0;
+  // Pictures that need not follow from one another (a folder of stills):
+  // each is looked at on its own.
+  virtual bool stills() const { return false; }
 };
 
 }  // namespace platform::vision

@@ -190,7 +190,9 @@ void CameraTracker::attach(Engine& engine) {
   for (std::size_t i = 0; same && i < images.size(); ++i)
     same = db->pages()[i].name == images[i].name && db->pages()[i].width == images[i].width;
   if (!same) db = PageDatabase::load(images, featureCacheFiles(*engine.content(), book));
-  finder_ = std::make_unique<PageFinder>(db, source_->intrinsics(), settings_);
+  TrackerSettings settings = settings_;
+  settings.stills = source_->stills();
+  finder_ = std::make_unique<PageFinder>(db, source_->intrinsics(), settings);
 }
 
 void CameraTracker::update(Engine& engine) {

@@ -88,6 +88,7 @@ void PageFinder::process(const cv::Mat& picture) {
   else if (picture.channels() == 4) cv::cvtColor(picture, gray_, cv::COLOR_BGRA2GRAY);
   else picture.copyTo(gray_);
   if (!previous_.empty() && previous_.front().size() != gray_.size()) reset();
+  if (settings_.stills) previous_.clear();  // nothing to follow from: every page is checked afresh
   // frameFeatures is per 640x480: a larger picture gets more.
   const int features = int(std::lround(settings_.frameFeatures * std::max(1.0, gray_.size().area() / (640.0 * 480.0))));
   if (orb_->getMaxFeatures() != features) orb_->setMaxFeatures(features);
@@ -118,7 +119,8 @@ void PageFinder::process(const cv::Mat& picture) {
   // features on the next search picture.
   const bool full = int(tracks_.size()) >= settings_.maxPages &&
                     std::none_of(tracks_.begin(), tracks_.end(), [](const PageTrack& t) { return t.failing > 0; });
-  const bool search = !full && (tracks_.empty() || count_ % std::uint64_t(std::max(1, settings_.searchEvery)) == 0);
+  const bool search = !full && (tracks_.empty() || settings_.stills ||
+                                 count_ % std::uint64_t(std::max(1, settings_.searchEvery)) == 0);
   if (search || needCheck) findFeatures();
   for (PageTrack& t : tracks_) {
     const bool regular =
@@ -149,7 +151,7 @@ void PageFinder::process(const cv::Mat& picture) {
     }
   }
   for (auto it = tracks_.begin(); it != tracks_.end();) {
-    if (it->failing >= settings_.lostAfter) {
+    if (it->failing >= (settings_.stills ? 1 : settings_.lostAfter)) {
       lost_.push_back(it->page);
       it = tracks_.erase(it);
     } else {
@@ -183,6 +185,7 @@ void PageFinder::process(const cv::Mat& picture) {
     previous_.clear();
     return;
   }
+  if (settings_.stills) return;
   if (!following) buildPyramid();
   std::swap(previous_, pyramid_);
 }

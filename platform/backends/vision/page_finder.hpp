@@ -22,6 +22,8 @@ struct TrackerSettings {
   int frameFeatures = 1000;  // ORB features per 640x480 picture, more in proportion for a larger one
   int minInliers = 15;       // homography inliers before a page counts as found
   int maxCandidates = 4;     // pages checked per search
+  bool stills = false;       // pictures that need not follow from one another: nothing is followed from the
+                             // last picture, and a page not found in a picture is lost at it (lostAfter is 1)
 };
 
 // One followed page.

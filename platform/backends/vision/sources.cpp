@@ -148,6 +148,7 @@ class ImageFolderSource : public CameraSource {
   cv::Size size() const override { return intrinsics_.size; }
   const Intrinsics& intrinsics() const override { return intrinsics_; }
   std::string describe() const override { return "images " + folder_.string(); }
+  bool stills() const override { return true; }
 
  private:
   std::filesystem::path folder_;
