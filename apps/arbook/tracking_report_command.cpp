@@ -70,14 +70,18 @@ cv::Mat readPicture(const std::filesystem::path& file) {
 }
 
 // Photographs used as a book's pages, each 0.2 wide, named by their file.
+// A picture with too few features is kept, with a warning on `err`.
 std::shared_ptr<const vision::PageDatabase> photoPages(const std::vector<std::string>& names,
-                                                       std::vector<vision::SyntheticPage>& art) {
+                                                       std::vector<vision::SyntheticPage>& art, std::ostream& err) {
   std::vector<vision::PageImage> pages;
   for (const auto& file : pictureFiles(names)) {
     art.push_back({file.stem().string(), readPicture(file), 0.2});
     pages.push_back({file.stem().string(), file, 0.2});
   }
-  return vision::PageDatabase::load(pages);
+  std::vector<std::string> warnings;
+  auto db = vision::PageDatabase::load(pages, {}, &warnings);
+  for (const auto& w : warnings) err << "warning: " << w << '\n';
+  return db;
 }
 
 // The pages of a scene's book: features and pictures.
@@ -105,7 +109,7 @@ int report(const ReportOptions& opt, std::ostream& out, std::ostream& err) {
   try {
     const auto content = std::make_shared<const platform::Content>(platform::Content::load(opt.content));
     if (opt.photos.empty()) db = bookPages(content, opt.scene, book);
-    else db = photoPages(opt.photos, book);
+    else db = photoPages(opt.photos, book, err);
     // The default other book is only used where the content has it.
     other = opt.other;
     if (!opt.otherGiven && !content->hasScene(other)) other.clear();
@@ -121,6 +125,10 @@ int report(const ReportOptions& opt, std::ostream& out, std::ostream& err) {
     vision::ReportSettings settings = opt.settings;
     settings.hard = hard;
     settings.baseline = !opt.noBaseline;
+    const char* level = hard ? "hard" : "easy";
+    settings.progress = [&err, level](int done, int total) {
+      err << fmt::format("{} camera: {} of {} pictures\n", level, std::min(done, total), total);
+    };
     const auto start = std::chrono::steady_clock::now();
     const auto reports = vision::runTrackingReports(book, db, others, settings, backgrounds);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -125,7 +125,10 @@ std::vector<TrackingReport> runTrackingReports(const std::vector<SyntheticPage>&
   cv::RNG rng(s.seed);
   CameraFrame frame;
   std::uint64_t index = 0;
+  const int total = s.shots * s.framesPerShot + s.emptyFrames + (others.empty() ? 0 : s.otherFrames);
+  int drawn = 0;
   const auto look = [&](std::size_t i) {
+    if (i == 0 && s.progress && ++drawn % 200 == 0) s.progress(drawn, total);
     const auto start = std::chrono::steady_clock::now();
     subjects[i]->process(frame.image);
     reports[i].seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -2,6 +2,7 @@
 // The accuracy report: the synthetic camera over a fixed, seeded set of
 // pictures, and how often and how well the tracker finds the right page.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -29,6 +30,7 @@ struct ReportSettings {
   // photographs behind the pages (from `backgrounds`).
   bool hard = false;
   bool baseline = false;  // also run the textbook pipeline over the same pictures
+  std::function<void(int done, int total)> progress;  // now and then, pictures drawn of all
 };
 
 struct ReportBin {
