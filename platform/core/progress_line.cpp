@@ -20,11 +20,13 @@ std::string duration(double seconds) {
 ProgressLine::ProgressLine(std::string what, std::size_t total, std::FILE* out)
     : what_(std::move(what)), total_(total), out_(out), shown_(out && ::isatty(::fileno(out)) == 1) {}
 
-ProgressLine::~ProgressLine() {
+void ProgressLine::clear() {
   if (written_) {
     std::fputs("\r\033[K", out_);
     std::fflush(out_);
   }
+  written_ = false;
+  shown_ = false;
 }
 
 std::string ProgressLine::text(std::size_t done, double seconds) const {

@@ -14,13 +14,17 @@ class ProgressLine {
  public:
   // `what` names the work ("scoring pages"); `total` 0 when it is not known.
   ProgressLine(std::string what, std::size_t total, std::FILE* out = stderr);
-  ~ProgressLine();  // clears the line it wrote
+  ~ProgressLine() { clear(); }
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
 
   // `done` items of `total` finished. Cheap to call often: the line is
   // written at most ten times a second.
   void update(std::size_t done);
+
+  // Takes away the line it wrote (before the work's own output), and stops
+  // writing it.
+  void clear();
 
   // The text for `done` items after `seconds`: the line without its
   // terminal controls.

@@ -25,6 +25,7 @@
 #include "apps/arbook/app_classes.hpp"
 #include "platform/components/ui.hpp"
 #include "platform/core/content.hpp"
+#include "platform/core/progress_line.hpp"
 #include "platform/headless/scenario.hpp"
 #include "platform/runtime/engine.hpp"
 #include "platform/runtime/tracker.hpp"
@@ -163,7 +164,9 @@ int main(int argc, char** argv) {
   long chunks = 0, stale = 0, switches = 0;
   long memoryAtWarmUp = 0;
   const long warmUp = frames / 5;
+  platform::ProgressLine progress("soak", static_cast<std::size_t>(frames));
   while (static_cast<long>(engine.frame()) < frames) {
+    progress.update(engine.frame());
     if (!memoryAtWarmUp && static_cast<long>(engine.frame()) >= warmUp)
       memoryAtWarmUp = settledResidentBytes(engine, *content);
     const Scene scene = look(engine);
@@ -218,6 +221,7 @@ int main(int argc, char** argv) {
       ++stale;  // an object or page gone since the scene was looked at
     }
   }
+  progress.clear();
   const long memoryAtEnd = settledResidentBytes(engine, *content);
 
   int status = 0;
@@ -235,9 +239,12 @@ int main(int argc, char** argv) {
     std::cerr << "soak: memory grew by " << growth / 1024 << " KiB after the warm-up\n";
     status = 1;
   }
+  // The contained failures are the content's known ones when the soak
+  // passes: each is logged as an error too, so the two counts agree.
   std::cout << "soak: seed " << seed << ", " << engine.frame() << " frames, " << chunks << " chunks, " << switches
-            << " scene switches, " << stale << " stale chunks, " << engine.failureCount() << " contained failures, "
-            << engine.log().levelCount(platform::LogLevel::Error) << " errors logged, memory "
+            << " scene switches, " << stale << " stale chunks, " << engine.failureCount() << " contained failures ("
+            << (status == 0 ? "all of them the kinds the content raises by design" : "some unexpected: see above")
+            << "), " << engine.log().levelCount(platform::LogLevel::Error) << " errors logged, memory "
             << memoryAtWarmUp / 1024 << " -> " << memoryAtEnd / 1024 << " KiB\n";
   engine.removeObserver(&watch);
   return status;
