@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -20,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/arbook/app_classes.hpp"
@@ -60,7 +62,12 @@ long residentBytes() {
 // runs when a load ends), so the scene and the loads of the moment differ
 // from one run to the next.
 long settledResidentBytes(platform::Engine& engine, const platform::Content& content) {
-  for (int i = 0; i < 100000 && engine.loadsInFlight(); ++i) engine.step();
+  // A worker's load takes over at the end of a frame: wait for it in few
+  // frames, not in many (a sanitizer build loads some hundred times slower).
+  for (int i = 0; i < 100000 && engine.loadsInFlight(); ++i) {
+    engine.step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   for (const auto& [name, file] : content.scenes()) {
     try {
       engine.openScene(name);
