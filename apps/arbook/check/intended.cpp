@@ -81,9 +81,11 @@ void setAsideIntended(const fs::path& content, bool wholeCheck, Report& report) 
       return true;
     };
     // Every key is read, so that one entry's mistakes are all reported.
-    const bool ok = text("kind", entry.kind, true) & text("file", entry.file, true) &
-                    text("why", entry.why, true) & text("object", entry.object, false) &
-                    text("field", entry.field, false);
+    bool ok = text("kind", entry.kind, true);
+    ok = text("file", entry.file, true) && ok;
+    ok = text("why", entry.why, true) && ok;
+    ok = text("object", entry.object, false) && ok;
+    ok = text("field", entry.field, false) && ok;
     if (ok) entries.push_back(std::move(entry));
   }
   std::vector<Finding> kept;
