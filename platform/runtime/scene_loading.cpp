@@ -27,6 +27,12 @@ void SceneLoadJob::collect(const nlohmann::json& node) {
     for (const auto& c : node["children"]) collect(c);
 }
 
+ActiveLoad::~ActiveLoad() {
+  released.store(true);
+  released.notify_one();
+  if (worker.joinable()) worker.join();
+}
+
 bool SceneLoadJob::step() {
   // Runs on a worker thread too: nothing may escape.
   try {

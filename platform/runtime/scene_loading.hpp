@@ -69,10 +69,25 @@ class SceneLoadJob {
 };
 
 // A load in flight, owned by the engine.
+//
+// A worker thread takes the memory of the document it reads from an
+// allocator arena of its own. Freed on the main thread, those blocks would
+// go to the main thread's cache and be handed out again to what the scene
+// keeps, pinning the worker's arena while each load takes more of it: memory
+// would grow with every load. So the worker keeps the job until the main
+// thread has taken the scene over (or given the load up), then frees it
+// itself before it ends.
 struct ActiveLoad {
+  ActiveLoad() = default;
+  ActiveLoad(const ActiveLoad&) = delete;
+  ActiveLoad& operator=(const ActiveLoad&) = delete;
+  // Releases the job to the worker and waits for it to end.
+  ~ActiveLoad();
+
   std::unique_ptr<SceneLoadJob> job;
   std::jthread worker;  // empty when the engine paces the load itself
   std::atomic<bool> ready{false};
+  std::atomic<bool> released{false};  // the main thread is done with the job
 };
 
 }  // namespace platform

@@ -48,6 +48,9 @@ std::shared_ptr<SceneLoad> SceneSwitcher::startLoad(const Content* content, std:
       while (raw->job->step()) {
       }
       raw->ready.store(true);
+      // The job's memory is freed where it was taken (see ActiveLoad).
+      raw->released.wait(false);
+      raw->job.reset();
     });
   }
   host_.loadRecord(handle->scene_, "started");
@@ -67,8 +70,7 @@ void SceneSwitcher::advance() {
 void SceneSwitcher::takeOver() {
   for (std::size_t i = 0; i < loads_.size(); ++i) {
     ActiveLoad& load = *loads_[i];
-    if (!load.ready.load()) continue;
-    if (load.worker.joinable()) load.worker.join();
+    if (!load.ready.load()) continue;  // a worker keeps the job until `owned` below ends
     std::unique_ptr<ActiveLoad> owned = std::move(loads_[i]);
     loads_.erase(loads_.begin() + static_cast<std::ptrdiff_t>(i));
     --i;
