@@ -48,6 +48,12 @@ void SceneObject::invalidateFromAbove() {
 }
 
 void SceneObject::resolveRotation() const {
+  // An object given back to the arena has lost its parent: what it holds
+  // stays as it is.
+  if (!parent_) {
+    cache_ &= ~kRotationPending;
+    return;
+  }
   // As setRotation would have worked it out when it was called: the
   // parent's cached world rotation is still the one of that moment.
   const Quat q = normalized(localRotation_);
@@ -61,6 +67,10 @@ void SceneObject::resolveRotation() const {
 }
 
 void SceneObject::resolvePosition() const {
+  if (!parent_) {
+    cache_ &= ~kPositionPending;
+    return;
+  }
   localPosition_ = Vec3(parent_->worldInverse_ * glm::vec4(localPosition_, 1.0f));
   cache_ &= ~kPositionPending;
 }
