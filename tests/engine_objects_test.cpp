@@ -60,11 +60,29 @@ class EndWatcher : public platform::Component {
 
 void EndWatcher::bind(platform::ClassBuilder<EndWatcher>&) {}
 
+// Notes, as it ends, the pose of an object it watches.
+class PoseWatcher : public platform::Component {
+  ARBOOK_CLASS(PoseWatcher)
+
+ public:
+  const SceneObject* watched = nullptr;
+  ~PoseWatcher() override {
+    if (!watched) return;
+    const Vec3 p = watched->position();
+    const Quat q = watched->rotation();
+    note("watched pose: " + std::to_string(p.x) + " " + std::to_string(p.y) + " " + std::to_string(p.z) + " " +
+         std::to_string(q.w));
+  }
+};
+
+void PoseWatcher::bind(platform::ClassBuilder<PoseWatcher>&) {}
+
 class EngineObjects : public enginetest::EngineTest {
  protected:
   EngineObjects() {
     platform::ClassDB::instance().add<ObHolder>();
     platform::ClassDB::instance().add<EndWatcher>();
+    platform::ClassDB::instance().add<PoseWatcher>();
   }
   SceneObject& make(std::string name, SceneObject* parent = nullptr) {
     return engine.createObject(std::move(name), parent);
@@ -604,4 +622,19 @@ TEST_F(EngineObjects, AWorldPoseReadLateIsTheOneWorkedOutWhenItWasWritten) {
       engine.step();
     }
   }
+}
+
+// Children end before their parents: a parent's component that reads, as it
+// ends, a child whose world pose was written and never read gets that pose,
+// though the child has already gone back to the store of objects.
+TEST_F(EngineObjects, AnEndingComponentReadsTheUnreadWorldPoseOfAChildThatEndedFirst) {
+  SceneObject& parent = make("Parent");
+  SceneObject& child = make("Child", &parent);
+  engine.addComponent<PoseWatcher>(parent).watched = &child;
+  child.setPosition({1.5f, 2, 3});
+  child.setRotation(Quat(1, 0, 0, 0));
+  journal().clear();
+  engine.remove(&parent);
+  engine.step();
+  EXPECT_EQ(countOf(journal(), "watched pose: 1.500000 2.000000 3.000000 1.000000"), 1);
 }
