@@ -109,6 +109,13 @@ TEST(CalibrationFile, RefusesMalformedOrNonsensicalText) {
       {std::string(100000, '['), "lens.yml: not a calibration file"},
       {"%YAML:1.\n r:3\n :", "lens.yml:2: an indented line before the first field"},
       {"<?xml version=\"1.0\"?>\n<opencv_storage>" + std::string(300000, '<') , "lens.yml:2: an element with no name"},
+      // Many other fields cost one reading of the file, not one for each.
+      {[] {
+         std::string many = "<?xml version=\"1.0\"?>\n<opencv_storage>\n";
+         for (int i = 0; i < 100000; ++i) many += "<a>1</a>\n";
+         return many + "</opencv_storage>\n";
+       }(),
+       "lens.yml: image_width is missing"},
       {"<?xml version=\"1.0\"?><opencv_storage><a>" + std::string(50000, 'x') + "<b><b><b>",
        "lens.yml:1: <a> is not closed"},
       // Values that are not finite, or not what they should be.
@@ -135,6 +142,8 @@ TEST(CalibrationFile, RefusesMalformedOrNonsensicalText) {
          "cols": 3, "dt": "d", "data": [500, 0, 320, 0, 500, "nan", 0, 0, 1]}})",
        "camera_matrix: '\"nan\"' is not a finite number"},
       {R"({"image_width": 640, "image_height": 480, "camera_matrix": [1, 2]})", "camera_matrix must be a matrix"},
+      {R"({"image_width": 640, "image_height": 480, "camera_matrix": {"type_id": null}})",
+       "camera_matrix must be a matrix"},
       {"<?xml version=\"1.0\"?>\n<opencv_storage>\n<image_width>wide</image_width>\n<image_height>480</image_height>\n"
        "<camera_matrix type_id=\"opencv-matrix\"><rows>3</rows><cols>3</cols><dt>d</dt><data>\n"
        "500 0 320 0 500 240 0 0 1</data></camera_matrix>\n</opencv_storage>\n",
@@ -283,6 +292,7 @@ TEST(PageCache, DamageUnderAValidChecksumIsNotUsed) {
     const char* what;
     std::string bytes;
   } cases[] = {
+      {"more pages than a book has", patched(8 + 4 + 8, std::uint32_t(1) << 30)},
       {"a working size of 2^30 x 2^30", patched(page, std::array<std::int32_t, 2>{1 << 30, 1 << 30})},
       {"a working picture wider than any", patched(page, std::int32_t(vision::kWorkingSide + 1))},
       {"more features than any page keeps", patched(page + 8, std::uint32_t(1) << 30)},
@@ -363,6 +373,8 @@ TEST(CameraStart, BadInputIsOneLineAndLeavesTheTrace) {
        {"--synthetic", "--calibration", "@lens.yml"}, "lens.yml: a FIFO, not a file"},
       {"--fov nan", nullptr, {"--synthetic", "--fov", "nan"}, "--fov: 'nan' is not a number from 10 to 150"},
       {"--fov inf", nullptr, {"--synthetic", "--fov", "inf"}, "--fov: 'inf' is not a number from 10 to 150"},
+      {"--seed below 0", nullptr, {"--synthetic", "--seed", "-1"}, "--seed: '-1' is not a whole number from 0"},
+      {"--seed past 2^64", nullptr, {"--synthetic", "--seed", "18446744073709551616"}, "is not a whole number"},
       {"--picture-size with more", nullptr, {"--synthetic", "--picture-size", "640x480x2"}, "expected WxH"},
       {"--camera 99", nullptr, {"--camera", "99"}, "camera 99: cannot open the camera"},
       {"missing video", nullptr, {"--video", "@none.mp4"}, "none.mp4: no such video file"},

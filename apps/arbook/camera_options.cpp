@@ -64,7 +64,17 @@ void addCameraOptions(CLI::App& command, CameraOptions& o) {
   video->excludes(images)->excludes(synthetic);
   images->excludes(synthetic);
   o.synthetic = synthetic;
-  command.add_option("--seed", o.seed, "Seed of the synthetic camera's noise and random motion");
+  command.add_option("--seed", o.seed, "Seed of the synthetic camera's noise and random motion")
+      ->check([](const std::string& text) {
+        // Checked as text: a sign or a value past the range would otherwise wrap round.
+        std::uint64_t v = 0;
+        const char* end = text.data() + text.size();
+        const auto [p, ec] = std::from_chars(text.data(), end, v);
+        return text.empty() || text.find_first_not_of("0123456789") != std::string::npos || ec != std::errc() ||
+                       p != end
+                   ? fmt::format("'{}' is not a whole number from 0 to 18446744073709551615", text)
+                   : std::string();
+      });
   command.add_option("--picture-size", o.pictureSize, "Size of the synthetic camera's pictures, WxH")
       ->check([](const std::string& s) {
         return pictureSize(s) ? std::string() : std::string("expected WxH, each from 64 to 4096");

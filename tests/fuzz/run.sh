@@ -19,7 +19,7 @@ seeds_only=0
 if [ "${1:-}" = "--seeds-only" ]; then seeds_only=1; shift; fi
 build="$(cd "$1" && pwd)"; shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(scene catalogue scenario clip json model)
+[ ${#targets[@]} -eq 0 ] && targets=(scene catalogue scenario clip json model calibration motion page_cache)
 seconds="${FUZZ_SECONDS:-25}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"

@@ -187,7 +187,7 @@ class XmlReader {
         if (at_ != text_.size()) fail("text after </opencv_storage>");
         return out;
       }
-      const int line = lineAt();
+      const std::size_t start = at_;
       bool empty = false;
       std::string type;
       const std::string key = openTag(empty, type);
@@ -195,9 +195,11 @@ class XmlReader {
         if (!empty) skipElement(key);
         continue;
       }
+      // Lines are counted only for the few fields read, so that a file of
+      // many others costs no more than reading it once.
       if (out.count(key)) fail(key + " is given twice");
       Field& f = out[key];
-      f.line = line;
+      f.line = lineAt(start);
       if (empty) {
         f.scalar = "";
         continue;
@@ -218,12 +220,12 @@ class XmlReader {
         }
         continue;
       }
-      const std::size_t start = at_;
+      const std::size_t value = at_;
       const auto next = text_.find('<', at_);
       if (next == std::string_view::npos) fail("the file ends inside <" + key + ">");
       at_ = next;
       if (closes(key)) {
-        f.scalar = std::string(trim(text_.substr(start, next - start)));
+        f.scalar = std::string(trim(text_.substr(value, next - value)));
       } else {
         f.nested = true;
         skipElement(key);
@@ -232,8 +234,10 @@ class XmlReader {
   }
 
  private:
-  [[noreturn]] void fail(const std::string& what) const { fail_(lineAt(), what); }
-  int lineAt() const { return 1 + int(std::count(text_.begin(), text_.begin() + std::ptrdiff_t(at_), '\n')); }
+  [[noreturn]] void fail(const std::string& what) const { fail_(lineAt(at_), what); }
+  int lineAt(std::size_t at) const {
+    return 1 + int(std::count(text_.begin(), text_.begin() + std::ptrdiff_t(at), '\n'));
+  }
   void skipSpace() {
     for (;;) {
       while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t'))
@@ -328,13 +332,14 @@ std::map<std::string, Field> readJson(std::string_view text, const std::string& 
   const nlohmann::json j = parseJsonText(text, name);
   if (!j.is_object()) fail(0, "a JSON calibration file holds one object");
   std::map<std::string, Field> out;
-  const auto textOf = [](const nlohmann::json& v) { return v.is_string() ? v.dump() : v.dump(); };
+  const auto textOf = [](const nlohmann::json& v) { return v.dump(); };  // a text keeps its quotes
   for (const char* key : kWanted) {
     const auto it = j.find(key);
     if (it == j.end()) continue;
     Field& f = out[key];
     if (it->is_object()) {
-      if (it->value("type_id", nlohmann::json()).get<std::string>() != "opencv-matrix") {
+      const auto type = it->find("type_id");
+      if (type == it->end() || *type != "opencv-matrix") {
         f.nested = true;
         continue;
       }

@@ -146,6 +146,7 @@ std::vector<PageFeatures> parseFeatureCache(std::string_view bytes) {
     Reader r(body.substr(sizeof kMagic));
     if (r.get<std::uint32_t>() != kCacheVersion || r.get<std::uint64_t>() != settingsHash()) return {};
     const auto count = r.get<std::uint32_t>();
+    if (count > std::uint32_t(kMaxCachePages)) return {};
     for (std::uint32_t i = 0; i < count; ++i) {
       PageFeatures p;
       p.name = r.getString();

@@ -48,6 +48,7 @@ inline constexpr int kMinPageFeatures = 80;   // fewer than this and a page cann
 inline constexpr int kPageFeatures = 700;     // features kept per page
 inline constexpr std::uint32_t kCacheVersion = 1;
 inline constexpr int kMinWorkingSide = 32;    // a working picture narrower than this keeps no features
+inline constexpr int kMaxCachePages = 4096;   // pages of one book a cache file may hold
 inline constexpr std::uintmax_t kMaxFeatureCacheBytes = 256u << 20;  // 256 MiB: a cache file past this is not read
 
 // The working picture's size for a page picture of `picture`: the longer

@@ -167,7 +167,9 @@ std::unique_ptr<CameraSource> openLiveCamera(int index, const LensSetting& lens)
   const std::string name = fmt::format("camera {}", index);
   cv::VideoCapture capture;
   try {
-    capture.open(index);
+    // V4L2 named outright: left to choose, OpenCV asks every backend in
+    // turn, gPhoto2's scan of the USB ports among them.
+    capture.open(index, cv::CAP_V4L2);
   } catch (const cv::Exception&) {
   }
   if (!capture.isOpened()) throw std::runtime_error(name + ": cannot open the camera");
@@ -182,7 +184,7 @@ std::unique_ptr<CameraSource> openVideoFile(const std::filesystem::path& file, c
     throw std::runtime_error(name + (problem == "not found" ? ": no such video file" : ": " + problem));
   cv::VideoCapture capture;
   try {
-    capture.open(name);
+    capture.open(name, cv::CAP_FFMPEG);  // named outright, as for a camera
   } catch (const cv::Exception&) {
   }
   if (!capture.isOpened()) throw std::runtime_error(name + ": cannot read the video");
