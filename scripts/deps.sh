@@ -10,7 +10,7 @@ packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libfmt-
           # page tracking and camera sources
           libopencv-dev
           # the window: SDL2, OpenGL through libepoxy, Dear ImGui, glTF models
-          libsdl2-dev libepoxy-dev libimgui-dev libtinygltf-dev
+          libsdl2-dev libepoxy-dev libimgui-dev libstb-dev libtinygltf-dev
           # windows in tests: a virtual X server with Mesa's software OpenGL
           xvfb xauth libgl1-mesa-dri libglx-mesa0
           # the window's UI font

@@ -25,6 +25,7 @@ inline constexpr std::size_t kMaxModelAccessors = 16384;
 inline constexpr int kMaxModelNodeDepth = 64;                 // generations of nodes below a scene's own
 inline constexpr std::uint64_t kMaxModelVertices = 1u << 22;  // drawn, a mesh counted once for each node showing it
 inline constexpr std::uint64_t kMaxModelIndices = 1u << 24;   // the same, for the triangles' indices
+inline constexpr std::uint64_t kMaxModelPicturePixels = 4096u * 4096u;  // a texture, as its header says
 
 // "FILE: bad model: WHAT" (or "FILE: model file not found"): one line.
 class ModelFileError : public std::runtime_error {

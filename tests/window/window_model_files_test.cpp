@@ -53,6 +53,24 @@ TEST(ModelFiles, ABufferBesideTheModelOrInsideItLoads) {
   }
 }
 
+// A picture whose header claims 10000 x 10000 pixels (400 MB as RGBA) is
+// refused from its header, before the decoder asks for a byte of it.
+TEST(ModelFiles, APictureTooLargeForItsHeaderIsRefusedBeforeItIsDecoded) {
+  Folder dir;
+  std::string model = triangle("data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA");
+  model.insert(model.rfind('}'),
+               R"(, "images": [{"uri": "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAJxAAACcQCAYAAAC6TmIn"}])");
+  dir.write("models/huge.gltf", model);
+  try {
+    win::loadModel(dir.path, "models/huge.gltf");
+    ADD_FAILURE() << "loaded";
+  } catch (const win::AssetError& e) {
+    EXPECT_EQ(std::string(e.what()), (dir.path / "models/huge.gltf").string() +
+                                         ": texture picture 0 in the file: 10000 x 10000 pixels, more than the "
+                                         "16777216 a model's picture may have");
+  }
+}
+
 // What tinygltf asks for, against what the reader gives.
 TEST(ModelFiles, TheReaderGivesOnlyOrdinaryFilesInsideTheFolder) {
   Folder dir;

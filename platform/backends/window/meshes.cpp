@@ -341,13 +341,19 @@ MeshData loadModel(const std::filesystem::path& folder, std::string_view relativ
   loader.SetFsCallbacks(confinedModelFiles(&folder));
   // The library's own picture decoding, noting which picture failed so the
   // message can name its file.
-  std::string badPicture;
+  struct BadPicture {
+    std::string name, why = "cannot be decoded";
+  } badPicture;
   loader.SetImageLoader(
       [](tinygltf::Image* image, int index, std::string* err, std::string* warn, int width, int height,
          const unsigned char* bytes, int size, void* user) {
-        if (tinygltf::LoadImageData(image, index, err, warn, width, height, bytes, size, nullptr)) return true;
-        *static_cast<std::string*>(user) =
-            image->uri.empty() ? fmt::format("picture {} in the file", index) : image->uri;
+        // A picture too large for its header is refused before it is decoded.
+        std::string why = pictureSizeProblem(bytes, size);
+        if (why.empty() && tinygltf::LoadImageData(image, index, err, warn, width, height, bytes, size, nullptr))
+          return true;
+        auto& bad = *static_cast<BadPicture*>(user);
+        bad.name = image->uri.empty() ? fmt::format("picture {} in the file", index) : image->uri;
+        if (!why.empty()) bad.why = std::move(why);
         return false;
       },
       &badPicture);
@@ -359,7 +365,8 @@ MeshData loadModel(const std::filesystem::path& folder, std::string_view relativ
       checked.binary
           ? loader.LoadBinaryFromMemory(&model, &err, &warn, bytes, size, checked.baseFolder)
           : loader.LoadASCIIFromString(&model, &err, &warn, checked.bytes.data(), size, checked.baseFolder);
-  if (!ok && !badPicture.empty()) throw AssetError(fmt::format("{}: texture {}: cannot be decoded", name, badPicture));
+  if (!ok && !badPicture.name.empty())
+    throw AssetError(fmt::format("{}: texture {}: {}", name, badPicture.name, badPicture.why));
   if (!ok) {
     std::string what = err.empty() ? "cannot be read" : err;
     std::replace(what.begin(), what.end(), '\n', ' ');

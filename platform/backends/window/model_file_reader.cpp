@@ -1,5 +1,8 @@
 #include "platform/backends/window/model_file_reader.hpp"
 
+#include <fmt/format.h>
+#include <stb_image.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +52,14 @@ bool writeFile(std::string* err, const std::string&, const std::vector<unsigned 
 }
 
 }  // namespace
+
+std::string pictureSizeProblem(const unsigned char* bytes, int size) {
+  int width = 0, height = 0, channels = 0;
+  if (!stbi_info_from_memory(bytes, size, &width, &height, &channels)) return "";
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMaxModelPicturePixels) return "";
+  return fmt::format("{} x {} pixels, more than the {} a model's picture may have", width, height,
+                     kMaxModelPicturePixels);
+}
 
 tinygltf::FsCallbacks confinedModelFiles(const std::filesystem::path* folder) {
   return {&fileExists, &expandPath, &readFile, &writeFile, const_cast<std::filesystem::path*>(folder)};

@@ -5,6 +5,7 @@
 // is read and checked first (platform/core/model_file.hpp) and handed over
 // as bytes.
 #include <filesystem>
+#include <string>
 
 #include <tiny_gltf.h>
 
@@ -14,5 +15,11 @@ namespace platform::window {
 // for (the model's folder joined with a URI) is taken relative to `*folder`
 // and confined to it by real path. `folder` must outlive the loader.
 tinygltf::FsCallbacks confinedModelFiles(const std::filesystem::path* folder);
+
+// What is wrong with the size of the picture in `bytes`, as its header
+// says before a pixel is decoded ("40000 x 40000 pixels, more than ..."),
+// or "" when it keeps to kMaxModelPicturePixels (or has no header the
+// decoder knows, which the decoder then reports).
+std::string pictureSizeProblem(const unsigned char* bytes, int size);
 
 }  // namespace platform::window
