@@ -515,6 +515,8 @@ TEST(CalibrateCommand, WritesOnlyWhatItCanTrustAndChecksTheWrite) {
   EXPECT_FALSE(fs::exists(dir.path() / "copies.yml"));
   const CliRun good = calibrate("views", (dir.path() / "lens.yml").string());
   ASSERT_EQ(good.status, 0) << good.err;
+  // Tilted views whose corners lie near each other in the middle still count.
+  EXPECT_NE(good.out.find("5 of 5 pictures show the board, 5 distinct views"), std::string::npos) << good.out;
   const vision::Intrinsics k = vision::Intrinsics::load(dir.path() / "lens.yml", {});
   EXPECT_NEAR(k.matrix(0, 0), 700, 35);
   EXPECT_NEAR(k.matrix(1, 2), 240, 25);

@@ -37,9 +37,9 @@ int calibrate(const CalibrateOptions& opt, std::ostream& out, std::ostream& err)
     auto source = opt.video.empty() ? vision::openImageFolder(opt.images, lens) : vision::openVideoFile(opt.video, lens);
     const auto c = vision::calibrateFromChessboard(*source, {cols, rows}, opt.square, opt.every);
     vision::saveCalibration(opt.output, c);
-    out << fmt::format("{}: {} of {} pictures show the board; fx {:.1f}, fy {:.1f}, cx {:.1f}, cy {:.1f}, "
-                       "rms {:.3f} px\n",
-                       opt.output, c.views, c.pictures, c.intrinsics.matrix(0, 0), c.intrinsics.matrix(1, 1),
+    out << fmt::format("{}: {} of {} pictures show the board, {} distinct views; fx {:.1f}, fy {:.1f}, cx {:.1f}, "
+                       "cy {:.1f}, rms {:.3f} px\n",
+                       opt.output, c.boards, c.pictures, c.views, c.intrinsics.matrix(0, 0), c.intrinsics.matrix(1, 1),
                        c.intrinsics.matrix(0, 2), c.intrinsics.matrix(1, 2), c.rms);
   } catch (const std::exception& e) {
     err << "error: " << e.what() << '\n';

@@ -18,13 +18,12 @@ namespace platform::vision {
 
 namespace {
 
-// Whether the board's corners in `b` lie where they lay in `a`: a picture
+// Whether every board corner in `b` lies where it lay in `a`: a picture
 // that adds nothing to what the earlier ones gave.
 bool sameView(const std::vector<cv::Point2f>& a, const std::vector<cv::Point2f>& b, cv::Size picture) {
-  double sum = 0;
-  for (std::size_t i = 0; i < a.size(); ++i) sum += cv::norm(a[i] - b[i]);
-  const double diagonal = std::hypot(double(picture.width), double(picture.height));
-  return sum / double(a.size()) < kDifferentView * diagonal;
+  double most = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) most = std::max(most, cv::norm(a[i] - b[i]));
+  return most < kDifferentView * std::hypot(double(picture.width), double(picture.height));
 }
 
 // Writes all of `text` to `file`, checking every write and the close (a full

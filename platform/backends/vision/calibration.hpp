@@ -15,9 +15,9 @@ struct Calibration {
   int pictures = 0;  // pictures looked at
 };
 
-// A picture whose board corners lie within this share of the picture's
-// diagonal of an earlier view's (on average) adds nothing and is left out.
-inline constexpr double kDifferentView = 0.01;
+// A picture whose board corners each lie within this share of the
+// picture's diagonal of an earlier view's adds nothing and is left out.
+inline constexpr double kDifferentView = 0.005;
 // A calibration whose reprojection error is larger (pixels) is refused.
 inline constexpr double kMostCalibrationError = 5.0;
 
