@@ -96,6 +96,10 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
   std::unique_ptr<vision::CameraSource> source;
   if (o.camera >= 0) {
     source = vision::openLiveCamera(o.camera, lens);
+    if (o.calibration.empty())
+      engine.log().warn(fmt::format("camera {}: no --calibration, so poses use a guessed lens ({:g} degrees vertical "
+                                    "field of view, no distortion); measure the camera with arbook calibrate",
+                                    o.camera, o.fov));
   } else if (!o.video.empty()) {
     source = vision::openVideoFile(o.video, lens);
   } else if (!o.images.empty()) {

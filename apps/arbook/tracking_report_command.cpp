@@ -176,6 +176,9 @@ Command addTrackingReportCommand(CLI::App& app) {
   c->add_option("--departures", s.departures, "Pages that leave the picture")->check(CLI::Range(0, 100000))
       ->capture_default_str();
   c->add_option("--seed", s.seed, "Seed of the pictures")->capture_default_str();
+  c->add_option("--features", s.tracker.frameFeatures, "The tracker's ORB features per 640x480 picture")
+      ->check(CLI::Range(100, 20000))
+      ->capture_default_str();
   return {c, [opt](std::ostream& out, std::ostream& err) { return report(*opt, out, err); }};
 }
 
