@@ -127,6 +127,23 @@ const FolderCase kFolders[] = {
     {"objects",
      {"warning: scenes/main.json: object 'Attic': hidden from the start, and no slot or binding names it: nothing "
       "can show it"}},
+    // A page the names table leaves out; a mesh that is no model file and has
+    // no shape, one naming a model that is not there (one with a shape is
+    // fine); an emitter played without a clip; a sound control without one
+    // (one with its clip is fine).
+    {"drawing",
+     {"warning: scenes/main.json: object 'Dog', component PageAnchor, field 'page': page 'dog' has no display name "
+      "in names.json: readers see its code name",
+      "warning: scenes/main.json: no pictures of its 2 pages (no folder pages/main/): the camera tracker cannot find "
+      "them, scenarios still can",
+      "warning: scenes/main.json: object 'Cat/Cube', component MeshView, field 'mesh': 'Cube' is neither a model "
+      "file (.gltf or .glb) nor a built-in shape (field 'shape'): the object draws nothing of its own",
+      "error: scenes/main.json: object 'Cat/Model', component MeshView, field 'mesh': no model file "
+      "'models/missing.gltf' in the content folder: the window cannot show the scene",
+      "error: scenes/main.json: object 'Cat/Bell', component AudioEmitter, field 'clip': 'Cat' plays it, but it has "
+      "no clip: the sound control is silent",
+      "warning: scenes/main.json: object 'Dog/DogSound': a sound control without a clip (an AudioEmitter with "
+      "'clip', or a binding playing one): it plays nothing"}},
 };
 
 class CheckFolder : public ::testing::TestWithParam<FolderCase> {};

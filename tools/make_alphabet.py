@@ -26,7 +26,9 @@ Scene layout:
     Canvas/JokerMenu    the UI's joker object (hidden): one button per
                         alternative, and Close
     Canvas/YLight       the UI's YLight object (hidden), with an Off button
-    Sounds/<Item>Sound  the sound objects (hidden), each with a Stop button
+    Sounds/<Item>Sound  the sound objects (hidden), each playing its letter's
+                        clip (the letter and its word) from the Sound
+                        button until its Stop button
 
 The letters, the boards' slots and handlers and the joker's alternatives
 come from the class registry (`arbook classes --json ActivationController UI
@@ -114,7 +116,8 @@ def letter_content(book, letter):
     children = [button("Info", call("Boards", "UI", letter.open), layout=BOTTOM_RIGHT)]
     extra = {}
     if letter.sound:
-        children.append(button("Sound", call("Boards", "AnimalsAudion", letter.sound[1]), layout=BOTTOM_LEFT))
+        children.append(button("Sound", call("Boards", "AnimalsAudion", letter.sound[1]),
+                               call(letter.sound_object, "AudioEmitter", "play"), layout=BOTTOM_LEFT))
     if letter.slot == "G":
         extra["components"] = [{"class": "Gorilla"}]
     if letter.slot == "J":
@@ -127,7 +130,7 @@ def letter_content(book, letter):
         children.append(button("Light", call("Boards", "UI", book.panels["YLight"][0]), layout=BOTTOM_MIDDLE))
     # The item beside its letter, both standing on the page.
     look = model_look(letter.item, at=(0.15, 0, 0))
-    glyph = {"name": "Letter", "position": [-0.3, 0, 0], "rotation": POP_UP, "scale": [0.4, 0.4, 0.4],
+    glyph = {"name": "Letter", "position": [-0.27, 0, 0.05], "rotation": POP_UP, "scale": [0.3, 0.3, 0.3],
              "components": [model_view(f"Letter{letter.slot}")]}
     extra["components"] = extra.get("components", []) + look["components"]
     return hidden(letter.item, **extra, children=children + look["children"] + [glyph])
@@ -177,8 +180,10 @@ def scene(book):
                                               layout=BOTTOM_MIDDLE)]),
         ]),
         folder("Sounds", [
-            hidden(f"{x.item}Sound", children=[button("Stop", call("Boards", "AnimalsAudion", x.sound[2]),
-                                                      layout=BOTTOM_LEFT)])
+            hidden(f"{x.item}Sound",
+                   components=[{"class": "AudioEmitter", "fields": {"clip": f"letters/{x.slot}.ogg"}}],
+                   children=[button("Stop", call("Boards", "AnimalsAudion", x.sound[2]),
+                                    call(x.sound_object, "AudioEmitter", "stop"), layout=BOTTOM_LEFT)])
             for x in book.letters if x.sound]),
         home_objects(),
     ]}

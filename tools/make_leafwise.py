@@ -24,7 +24,8 @@ Scene layout:
     Canvas/Cards/<Model>UI          information cards (hidden)
     Canvas/ResetButtons/Reset<Model> reset buttons (hidden); a click resets
                         the model of the same name
-    Canvas/SoundControls/<Sound>    sound controls, shared ones once (hidden)
+    Canvas/SoundControls/<Sound>    sound controls, shared ones once (hidden):
+                        a button playing the animal's clip
 
 The pages, the slots and what each page shows come from the class registry
 (`arbook classes --json Activation`); this script only places the objects.
@@ -32,7 +33,7 @@ The pages, the slots and what each page shows come from the class registry
 Run from anywhere: python3 tools/make_leafwise.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (BOTTOM_RIGHT, PAGE_SIZE, MODEL_HEIGHT, model_look, sparkle_fields, animal_book_pages, animal_models, animal_page_slots,
+from book_parts import (BOTTOM_LEFT, BOTTOM_RIGHT, PAGE_SIZE, MODEL_HEIGHT, model_look, model_view, sparkle_fields, animal_book_pages, animal_models, animal_page_slots,
                         button_component, button_text, call, display_name, folder, generator_options, hidden, home_objects, info_card, label,
                         page_anchor, read_boards, tour_text, write_scene_and_tour)
 
@@ -68,6 +69,16 @@ def reset_button(fields, reset):
     return hidden(reset, components=[button_component(on_click, layout=BOTTOM_RIGHT), label(button_text("Reset"))])
 
 
+def sound_control(sound):
+    """Sound control `sound` ("ElephantSound"): a button that plays the
+    animal's clip, animals/Elephant.ogg (tools/content_art/make_book_sounds.py
+    writes them)."""
+    play = call(f"Canvas/SoundControls/{sound}", "AudioEmitter", "play")
+    return hidden(sound, components=[
+        {"class": "AudioEmitter", "fields": {"clip": f"animals/{sound[:-len('Sound')]}.ogg"}},
+        button_component(play, layout=BOTTOM_LEFT), label(button_text("Sound"))])
+
+
 def scene(board):
     """The scene, with the slots and pages the show board `board` lists."""
     fields = animal_page_slots(board)
@@ -84,13 +95,13 @@ def scene(board):
          "components": [{"class": cls, "fields": fields} for cls in BOARDS]},
         hidden("Magic", **sparkle_fields()),
         folder("Decor", [{"name": "Pinwheel", "position": [0, 0.3, 1.5], "scale": [0.05, 0.05, 0.05],
-                          "components": [{"class": "MeshView", "fields": {"mesh": "Pinwheel"}},
+                          "components": [model_view("Pinwheel"),
                                          {"class": "Rotation", "fields": {"speed": 2}}]}]),
         folder("Pages", [anchor(board, page, content) for page, content in animal_book_pages(board)]),
         folder("Canvas", [
             folder("Cards", [info_card(card, card[:-len("UI")]) for card in canvas["Cards"]]),
             folder("ResetButtons", [reset_button(fields, reset) for reset in canvas["ResetButtons"]]),
-            folder("SoundControls", [hidden(sound) for sound in canvas["SoundControls"]]),
+            folder("SoundControls", [sound_control(sound) for sound in canvas["SoundControls"]]),
         ]),
         home_objects(),
     ]}

@@ -104,7 +104,7 @@ def read_items(board):
 def anchor(book, model, stem):
     return page_anchor(model, [call(HOLDER, book.board, stem + "A")], [call(HOLDER, book.board, stem + "D")],
                        [hidden(model, **model_look(model)),
-                        hidden(model + "Talk", **model_look("Talk", 0.3, at=(0.3, 0.3, 0.3), caption=False))], size=PAGE_SIZE)
+                        hidden(model + "Talk", **model_look("Talk", 0.25, at=(0.28, 0.15, 0.3), caption=False))], size=PAGE_SIZE)
 
 
 def slot_paths(book):

@@ -296,3 +296,78 @@ TEST_F(MenuDrawing, F1ShowsTheDeveloperOverlayAndHidesItAgain) {
 
 }  // namespace
 }  // namespace windowtest
+
+namespace windowtest {
+namespace {
+
+// A page held face-on and upright before the camera: the page's +y (out of
+// the page) turned to -z, its +z (up the page) to +y.
+const platform::Quat kFaceOn(0.70710678f, -0.70710678f, 0.0f, 0.0f);
+
+// The bundled books: each page's model stands on its page where the page
+// projects, leaning back from it, and goes with the page.
+class BookDrawing : public WindowFixture {
+ protected:
+  platform::ScriptedTracker& tracker() { return dynamic_cast<platform::ScriptedTracker&>(engine.tracker()); }
+
+  // Every page anchor of the open scene with a model under it.
+  std::vector<platform::PageAnchor*> modelPages() {
+    std::vector<platform::PageAnchor*> out;
+    std::vector<platform::SceneObject*> stack(engine.roots().begin(), engine.roots().end());
+    while (!stack.empty()) {
+      platform::SceneObject* o = stack.back();
+      stack.pop_back();
+      if (auto* a = o->getComponent<platform::PageAnchor>(); a && a->page != "kidscover" && a->page != "Instructions")
+        out.push_back(a);
+      stack.insert(stack.end(), o->children().begin(), o->children().end());
+    }
+    return out;
+  }
+
+  // Finds `anchor`'s page face-on before the camera, off centre, and checks
+  // that its model is drawn about the middle of its height (it leans up the
+  // page and towards the camera, 60 degrees from upright) and is gone with
+  // the page.
+  void check(platform::PageAnchor& anchor) {
+    SCOPED_TRACE(anchor.page);
+    tracker().found(anchor);
+    // The first book's anchors smooth the poses they are given: the same
+    // pose, frame after frame, until they have all but settled on it.
+    for (int i = 0; i < 25; ++i) {
+      tracker().pose(anchor, Vec3(0.04f, -0.09f, 0.45f), kFaceOn);
+      frames(1);
+    }
+    const Vec3 page = anchor.object().position();
+    glm::vec2 model;
+    const float along = 0.6f * 0.1f;  // of the model's 0.1 m
+    ASSERT_TRUE(frontend->view().project(
+        glm::vec3(page.x, page.y + along * std::sin(glm::radians(60.0f)), page.z - along * 0.5f), model));
+    EXPECT_GT(model.x, 300.0f);  // right of centre and below it
+    EXPECT_GT(model.y, 500.0f);
+    EXPECT_GT(share(picture(), around(model, 30), [](const cv::Vec3b& c) { return !backdrop(c); }), 0.3);
+    tracker().lost(anchor);
+    frames(2);
+    EXPECT_EQ(share(picture(), around(model, 30), backdrop), 1.0);
+  }
+};
+
+TEST_F(BookDrawing, EveryPageOfTheFirstAnimalsBookShowsItsModelOnThePage) {
+  open(kBundledContent, "Leafwise");
+  const auto pages = modelPages();
+  ASSERT_EQ(pages.size(), 59u);
+  for (platform::PageAnchor* a : pages) check(*a);
+}
+
+TEST_F(BookDrawing, APageOfEveryOtherBookShowsItsModelOnThePage) {
+  for (const char* scene : {"Age3to6", "AlphabetLeafwise", "Fruits", "Veggies"}) {
+    SCOPED_TRACE(scene);
+    TearDown();
+    open(kBundledContent, scene);
+    const auto pages = modelPages();
+    ASSERT_GT(pages.size(), 20u);
+    check(*pages[pages.size() / 2]);
+  }
+}
+
+}  // namespace
+}  // namespace windowtest

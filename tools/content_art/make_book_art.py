@@ -285,7 +285,7 @@ def main():
                         for ch in p.get("children", []):
                             if ch["name"] not in ("Variants",) and "Variants" not in ch["name"]:
                                 extra.add(ch["name"])
-        extra |= {"Boy", "Talk"}
+        extra |= {"Boy", "Talk", "Pinwheel"}
         todo = sorted((set(models) | extra) - {"KidsCover", "Instruction"})
         for i, name in enumerate(todo):
             write_cutout(out, name, picture(name))

@@ -280,6 +280,14 @@ def silhouette(kind, main, second):
         from fonts import font
         f = font(140)
         d.text((256, 220), "Yum!", font=f, fill=second, anchor="mm")
+    elif kind == "pinwheel":
+        d.line([(256, 256), (256, 510)], fill=(120, 90, 60), width=16)
+        for k, c in enumerate(((230, 60, 60), (250, 200, 40), (60, 160, 230), (80, 190, 80))):
+            a = k * math.pi / 2
+            tip = (256 + 190 * math.cos(a), 180 + 190 * math.sin(a))
+            side = (256 + 190 * math.cos(a + math.pi / 2) * 0.5, 180 + 190 * math.sin(a + math.pi / 2) * 0.5)
+            _poly(d, [(256, 180), tip, side], c, 5)
+        d.ellipse((240, 164, 272, 196), fill=(250, 250, 250), outline=(90, 90, 90), width=4)
     else:
         _stop(f"no silhouette kind '{kind}'")
     return image.crop(image.getchannel("A").getbbox())

@@ -77,6 +77,8 @@ PICTURE = {
     "Tomato": "food/vegetables/tomato", "Turnip": "~shape:root-cone-small", "Zucchini": "food/vegetables/pattypan_squash",
     # the produce books' character and its speech
     "Boy": "shape:boy", "Talk": "shape:bubble",
+    # the first-edition book's decoration
+    "Pinwheel": "shape:pinwheel",
 }
 
 # Subjects shown by the picture of a related one (listed in the docs).

@@ -336,29 +336,31 @@ class Checker {
       }
   }
 
-  // Sound controls: a binding that plays an emitter, and an object named as
-  // a sound ("...Sound"), need a clip to play.
+  // Sound controls: a binding that plays an emitter needs the emitter to
+  // have a clip; an object named as a sound ("...Sound") needs a clip of its
+  // own or a binding of its own that plays one.
   void checkSounds(const std::string& file, const SceneModel& model) {
-    const auto clipOf = [&](std::string_view path) -> std::optional<std::string> {
+    const auto clipOf = [&](std::string_view path) -> std::string {
       const ComponentNode* e = model.component(path, "AudioEmitter");
-      if (!e) return std::nullopt;
-      return textField(*e, "clip", "");
+      return e ? textField(*e, "clip", "") : std::string();
     };
-    std::set<std::string> reported;
+    std::set<std::string> reported, playing;  // emitters without a clip; objects whose bindings play a clip
     for (const BindingUse& b : model.bindings) {
-      if (b.cls != "AudioEmitter" || b.handler != "play") continue;
-      const auto clip = clipOf(b.target);
-      if (clip && clip->empty() && reported.insert(b.target).second)
+      if (b.cls != "AudioEmitter" || b.handler != "play" || !model.component(b.target, "AudioEmitter")) continue;
+      if (!clipOf(b.target).empty()) {
+        playing.insert(b.object);
+      } else if (reported.insert(b.target).second) {
         add({Severity::Error, "sound", file, b.target, "AudioEmitter", "clip",
              fmt::format("'{}' plays it, but it has no clip: the sound control is silent", b.object)});
+      }
     }
     for (const std::string& path : model.order) {
       const std::string name = path.substr(path.rfind('/') + 1);
-      if (!name.ends_with("Sound") || reported.contains(path)) continue;
-      const auto clip = clipOf(path);
-      if (!clip || clip->empty())
+      if (!name.ends_with("Sound") || reported.contains(path) || playing.contains(path)) continue;
+      if (clipOf(path).empty())
         add({Severity::Warning, "sound", file, path, "", "",
-             "a sound control without a clip (an AudioEmitter with 'clip'): it plays nothing"});
+             "a sound control without a clip (an AudioEmitter with 'clip', or a binding playing one): it plays "
+             "nothing"});
     }
   }
 
