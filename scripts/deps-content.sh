@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what the content tools need to make the books' pages and models
-# again (tools/content_art/make_book_art.py): the pictures, the fonts, and
-# Debian's Python with PIL and numpy. Builds and tests never need these: the
+# Installs what the content tools need to make the books' pages, models and
+# clips again (tools/content_art/make_book_art.py, make_book_sounds.py): the
+# pictures and recordings, the fonts, Debian's Python with PIL and numpy,
+# sox, espeak-ng and oggenc. Builds and tests never need these: the
 # content they write is committed. As root it installs what is missing;
 # otherwise it prints the apt-get line to run.
 set -euo pipefail
-packages=(tuxpaint-stamps-default fonts-comic-neue fonts-dejavu-core python3-pil python3-numpy)
+packages=(tuxpaint-stamps-default fonts-comic-neue fonts-dejavu-core python3-pil python3-numpy
+  sox libsox-fmt-all espeak-ng vorbis-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -14,7 +14,7 @@
 
 Speech is espeak-ng's; every clip is trimmed of leading silence, kept under
 four seconds, brought to one loudness (RMS -20 dBFS, peaks limited) by sox
-and stored as Ogg Vorbis. Needs sox (with libsox-fmt-all), espeak-ng and
+and stored as Ogg Vorbis by oggenc. Needs sox, espeak-ng, vorbis-tools and
 tuxpaint-stamps-default (scripts/deps-content.sh).
 
 Run: /usr/bin/python3 tools/content_art/make_book_sounds.py [--content DIR]
@@ -31,31 +31,12 @@ import tempfile
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
-from sources import STAMPS  # noqa: E402
+from sources import SOUND, STAMPS  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 RATE = "22050"
 TARGET_RMS = -20.0  # dBFS
 LONGEST = "4"       # seconds
-
-# Sound control subject -> stamp whose recording is that animal's sound.
-ANIMAL_SOUNDS = {
-    "Elephant": "animals/mammals/elephant", "Bat": "seasonal/halloween/bat_left",
-    "Bear": "animals/mammals/bears/bear", "Camel": "animals/mammals/camel/dromedary",
-    "Cat": "seasonal/halloween/blackcat", "Dog": "animals/mammals/dogs/dog", "Lion": "animals/mammals/cats/lion",
-    "Lioness": "animals/mammals/cats/lion", "Penguin": "animals/birds/penguin", "Pig": "animals/mammals/pig",
-    "Tiger": "animals/mammals/cats/tiger", "Whale": "animals/mammals/aquatic/whale",
-    "Zebra": "animals/mammals/equines/zebra", "Cattle": "animals/mammals/bovines/bull",
-    "Cow": "animals/mammals/bovines/cow", "Goat": "animals/mammals/bovines/goat",
-    "Sheep": "animals/mammals/bovines/sheep", "Rat": "animals/mammals/rodents/mouse",
-    "Chicken": "animals/birds/hen", "Horse": "animals/mammals/equines/horse", "Giraffe": "animals/mammals/giraffe",
-    "Deer": "animals/mammals/deer/deer", "Beagle": "animals/mammals/dogs/dog",
-    "CelticWolfhound": "animals/mammals/dogs/dog", "CaneCorso": "animals/mammals/dogs/dog",
-    "Frog": "animals/amphibians/frog", "Ibex": "animals/mammals/bovines/mountaingoat",
-    "SwanGoose": "animals/birds/gander", "TucanoBird": "animals/birds/tucan",
-    "WildRabbit": "animals/mammals/rodents/rabbit",
-}
-
 
 def need(tool):
     if not shutil.which(tool):
@@ -63,6 +44,8 @@ def need(tool):
 
 
 def run(*args):
+    # sox in its repeatable mode: its dither the same from one run to the next.
+    args = (args[0], "-R", *args[1:]) if args[0] == "sox" else args
     done = subprocess.run([str(a) for a in args], capture_output=True, text=True)
     if done.returncode != 0:
         raise SystemExit(f"error: {args[0]} failed: {done.stderr.strip()}")
@@ -88,7 +71,10 @@ def finish(raw, out, work):
     level = work / "level.wav"
     run("sox", wav, level, "gain", "-l", f"{TARGET_RMS - rms_db(wav):.2f}")
     out.parent.mkdir(parents=True, exist_ok=True)
-    run("sox", level, "-C", "2", out, "gain", "-l", f"{TARGET_RMS - rms_db(level):.2f}")
+    final = work / "final.wav"
+    run("sox", level, final, "gain", "-l", f"{TARGET_RMS - rms_db(level):.2f}")
+    # oggenc with a fixed stream number: the same clip gives the same file.
+    run("oggenc", "-Q", "-q", "2", "-s", "1", "-o", out, final)
     return True
 
 
@@ -121,7 +107,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--content", type=pathlib.Path, default=ROOT / "content")
     args = parser.parse_args()
-    for tool in ("sox", "espeak-ng"):
+    for tool in ("sox", "espeak-ng", "oggenc"):
         need(tool)
     names = json.loads((ROOT / "content" / "names.json").read_text())
     audio = args.content / "audio"
@@ -132,7 +118,7 @@ def main():
     with tempfile.TemporaryDirectory() as scratch:
         work = pathlib.Path(scratch)
         for i, subject in enumerate(controls):
-            stamp = ANIMAL_SOUNDS.get(subject)
+            stamp = SOUND.get(subject)
             raw = pathlib.Path(STAMPS) / f"{stamp}.ogg" if stamp else None
             out = audio / "animals" / f"{subject}.ogg"
             if raw is None or not raw.is_file() or not finish(raw, out, work):

@@ -5,8 +5,9 @@ PICTURE maps a model's code name to a stamp of `tuxpaint-stamps-default`
 front when the picture is mirrored (a second subject drawn with the nearest
 fitting picture of another), or to "shape:KIND" when no stamp shows it and
 the tools draw a silhouette of that kind. NEAREST lists the subjects whose
-picture is of a related subject. SOUND maps a model to the stamp whose
-recorded sound (STAMP.ogg) is the animal's own; the others speak their name.
+picture is of a related subject. SOUND maps a sound control's subject to the
+stamp whose recorded sound (STAMP.ogg) is the animal's own; the others speak
+their name.
 """
 
 STAMPS = "/usr/share/tuxpaint/stamps"
@@ -89,20 +90,22 @@ NEAREST = {
     "Grapefruit", "Guava", "Lychee", "Cabbage", "Zucchini", "SwanGoose", "Beagle", "Ibex",
 }
 
-# Animals whose stamp has a recording of the animal itself (STAMP.ogg).
+# Sound control subject -> stamp whose recording is that animal's sound.
 SOUND = {
-    "AfricanElephant": "animals/mammals/elephant", "IndianElephant": "animals/mammals/elephant",
-    "Elephant": "animals/mammals/elephant", "Bat": None, "Cat": "seasonal/halloween/blackcat",
-    "Penguin": "animals/birds/penguin", "DomesticPig": "animals/mammals/pig", "Pig": "animals/mammals/pig",
-    "Chicken": "animals/birds/hen", "Chick": "seasonal/easter/chick", "Horse": "animals/mammals/equines/horse",
-    "Giraffe": "animals/mammals/giraffe", "Frog": "animals/amphibians/frog", "Goat": "animals/mammals/bovines/goat",
-    "DomesticSheep": "animals/mammals/bovines/sheep", "Sheep": "animals/mammals/bovines/sheep",
-    "Cow": "animals/mammals/bovines/cow", "Cattle": "animals/mammals/bovines/bull",
-    "Lion": "animals/mammals/cats/lion", "Tiger": "animals/mammals/cats/tiger", "Whale": "animals/mammals/aquatic/whale",
-    "Wolf": "animals/mammals/dogs/dingo", "Dog": "animals/mammals/dogs/dog", "Beagle": "animals/mammals/dogs/dog",
-    "Bee": "animals/insects/bee", "Owl": "animals/birds/owl", "Gorilla": "animals/mammals/apes/gorilla",
-    "Rhino": "animals/mammals/rhino_black", "Zebra": "animals/mammals/equines/zebra",
-    "TucanoBird": "animals/birds/tucan", "SwanGoose": "animals/birds/gander", "Rat": "animals/mammals/rodents/rat",
+    "Elephant": "animals/mammals/elephant", "Bat": "seasonal/halloween/bat_left",
+    "Bear": "animals/mammals/bears/bear", "Camel": "animals/mammals/camel/dromedary",
+    "Cat": "seasonal/halloween/blackcat", "Dog": "animals/mammals/dogs/dog", "Lion": "animals/mammals/cats/lion",
+    "Lioness": "animals/mammals/cats/lion", "Penguin": "animals/birds/penguin", "Pig": "animals/mammals/pig",
+    "Tiger": "animals/mammals/cats/tiger", "Whale": "animals/mammals/aquatic/whale",
+    "Zebra": "animals/mammals/equines/zebra", "Cattle": "animals/mammals/bovines/bull",
+    "Cow": "animals/mammals/bovines/cow", "Goat": "animals/mammals/bovines/goat",
+    "Sheep": "animals/mammals/bovines/sheep", "Rat": "animals/mammals/rodents/mouse",
+    "Chicken": "animals/birds/hen", "Horse": "animals/mammals/equines/horse", "Giraffe": "animals/mammals/giraffe",
+    "Deer": "animals/mammals/deer/deer", "Beagle": "animals/mammals/dogs/dog",
+    "CelticWolfhound": "animals/mammals/dogs/dog", "CaneCorso": "animals/mammals/dogs/dog",
+    "Frog": "animals/amphibians/frog", "Ibex": "animals/mammals/bovines/mountaingoat",
+    "SwanGoose": "animals/birds/gander", "TucanoBird": "animals/birds/tucan",
+    "WildRabbit": "animals/mammals/rodents/rabbit",
 }
 
 # The shapes' colours (main, second), 0 to 255.
