@@ -74,7 +74,11 @@ TEST_F(BundledWays, GalleryStepsThroughEveryModelOfEveryBookAndBack) {
   ASSERT_NE(gallery, nullptr);
   const auto& models = gallery->Models->children();
   std::vector<std::string> meshes;
-  for (SceneObject* m : models) meshes.push_back(m->getComponent<platform::MeshView>()->mesh);
+  // A model drawn by a child of its object ("Look") keys by its name, after the gallery's number.
+  for (SceneObject* m : models) {
+    const std::string& mesh = m->getComponent<platform::MeshView>()->mesh;
+    meshes.push_back(mesh.empty() ? m->name().substr(m->name().find('-') + 1) : mesh);
+  }
   ASSERT_EQ(meshes, expected) << "content/scenes/General.json is stale: run tools/make_gallery.py";
 
   const auto onlyShown = [&](std::size_t i) {
