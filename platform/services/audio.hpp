@@ -2,7 +2,7 @@
 // Sound: clips decoded from the content's audio folder, emitter components
 // that play them, and the output device behind both (docs/audio.md).
 //
-//   clips     decoded once by libsndfile into 16-bit samples and kept by the
+//   clips     decoded once (libsndfile; stb_vorbis on the web) into 16-bit samples and kept by the
 //             engine's AudioSystem; scene data names them by their path
 //             inside audio/ ("cues/found.ogg") in ClipSlot fields
 //   emitters  AudioEmitter components: one clip of their own that they play,
