@@ -10,6 +10,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #include <sstream>
 
@@ -22,6 +23,7 @@
 #include "platform/backends/vision/motion_file.hpp"
 #include "platform/backends/vision/synthetic_camera.hpp"
 #include "platform/backends/vision/tracking_report.hpp"
+#include "platform/backends/vision/y4m_writer.hpp"
 #include "platform/components/engine_classes.hpp"
 #include "test_support.hpp"
 
@@ -162,6 +164,55 @@ TEST_F(SmallBook, VideoOfTheSyntheticCameraRunsTheBook) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(pageEvents(trace), (std::vector<std::string>{"found owl", "lost owl", "found hen", "lost hen"}));
   EXPECT_NE(r.out.find(fmt::format("done: {} frames", frames + 1)), std::string::npos) << r.out;
+}
+
+// The synthetic camera's pictures written as a .y4m clip (what a browser's
+// fake camera plays) and played back as a video find the same pages; the
+// clip's first frame holds the picture, within the rounding of 4:2:0.
+TEST_F(SmallBook, Y4mClipOfTheSyntheticCameraPlaysBackTheSameTour) {
+  const auto motion = dir.write("tour.motion", kMotion);
+  const fs::path clip = dir.path() / "tour.y4m";
+  const fs::path written = dir.path() / "written.jsonl", played = dir.path() / "played.jsonl";
+  const CliRun w = runArbook({"run", "--content", dir.path().string(), "--synthetic", motion.string(), "--write-y4m",
+                              clip.string(), "--trace", written.string(), "--quiet"});
+  ASSERT_EQ(w.status, 0) << w.err;
+  const CliRun r = runArbook({"run", "--content", dir.path().string(), "--video", clip.string(), "--trace",
+                              played.string(), "--quiet"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> tour{"found owl", "lost owl", "found hen", "lost hen"};
+  EXPECT_EQ(pageEvents(written), tour);
+  EXPECT_EQ(pageEvents(played), tour);
+
+  std::ifstream in(clip, std::ios::binary);
+  std::string header;
+  std::getline(in, header);
+  EXPECT_EQ(header, "YUV4MPEG2 W640 H480 F30:1 Ip A1:1 C420jpeg");
+  cv::VideoCapture video(clip.string());
+  cv::Mat first;
+  ASSERT_TRUE(video.read(first));
+  std::uint64_t seed = 1;
+  std::vector<vision::SyntheticPage> art;
+  for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
+  vision::SyntheticCamera camera(art, vision::Intrinsics::fromFieldOfView({640, 480}, 60),
+                                 vision::SyntheticCamera::loadMotion(motion, pages(), seed));
+  vision::CameraFrame frame;
+  ASSERT_TRUE(camera.read(frame));
+  cv::Mat greyClip, greyTruth;
+  cv::cvtColor(first, greyClip, cv::COLOR_BGR2GRAY);
+  cv::cvtColor(frame.image, greyTruth, cv::COLOR_BGR2GRAY);
+  EXPECT_LT(cv::norm(greyClip, greyTruth, cv::NORM_L1) / double(greyTruth.total()), 3.0);
+}
+
+TEST(Y4mWriter, RefusesOddSizesAndPicturesOfAnotherSize) {
+  enginetest::ScratchFolder dir;
+  EXPECT_THROW(vision::Y4mWriter(dir.path() / "odd.y4m", {641, 480}, 30), std::runtime_error);
+  EXPECT_THROW(vision::Y4mWriter(dir.path() / "no" / "folder.y4m", {640, 480}, 30), std::runtime_error);
+  vision::Y4mWriter writer(dir.path() / "clip.y4m", {64, 48}, 30);
+  EXPECT_THROW(writer.write(cv::Mat(48, 66, CV_8UC3)), std::runtime_error);
+  writer.write(cv::Mat(48, 64, CV_8UC3, cv::Scalar(10, 200, 30)));
+  EXPECT_EQ(writer.frames(), 1);
+  EXPECT_EQ(fs::file_size(dir.path() / "clip.y4m"),
+            std::string("YUV4MPEG2 W64 H48 F30:1 Ip A1:1 C420jpeg\nFRAME\n").size() + 64 * 48 * 3 / 2);
 }
 
 // Its own suite: opening a camera that is not there makes OpenCV load and

@@ -13,6 +13,7 @@
 #include "platform/backends/vision/picture_file.hpp"
 #include "platform/backends/vision/sources.hpp"
 #include "platform/backends/vision/synthetic_camera.hpp"
+#include "platform/backends/vision/y4m_writer.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace arbook {
@@ -64,6 +65,8 @@ void addCameraOptions(CLI::App& command, CameraOptions& o) {
   video->excludes(images)->excludes(synthetic);
   images->excludes(synthetic);
   o.synthetic = synthetic;
+  // For browser tests, whose fake camera plays .y4m clips; not in --help.
+  command.add_option("--write-y4m", o.clip, "Also write the pictures to a .y4m clip (30 frames a second)")->group("");
   command.add_option("--seed", o.seed, "Seed of the synthetic camera's noise and random motion")
       ->check([](const std::string& text) {
         // Checked as text: a sign or a value past the range would otherwise wrap round.
@@ -126,6 +129,7 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
     source = std::make_unique<vision::SyntheticCamera>(std::move(pages), lens.forSize(size),
                                                        std::move(motion), seed);
   }
+  if (!o.clip.empty()) source = std::make_unique<vision::RecordingSource>(std::move(source), o.clip, 30);
   vision::TrackerSettings settings;
   settings.lostAfter = o.lostAfter;
   const std::string& mode = !o.detection.empty() ? o.detection : o.camera >= 0 || o.realTime ? "background" : "next-frame";

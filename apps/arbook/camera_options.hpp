@@ -30,6 +30,7 @@ struct CameraOptions {
   double fov = 60.0;        // --fov DEG, without a calibration file
   int lostAfter = platform::vision::TrackerSettings{}.lostAfter;  // --lost-after N
   std::string detection;    // --detection in-frame|next-frame|background; empty: by source
+  std::string clip;         // --write-y4m FILE (not in --help): the pictures also written as a .y4m clip
   bool realTime = false;    // frames follow the wall clock (a window): detection in the background by default
   const CLI::Option* synthetic = nullptr;
 
