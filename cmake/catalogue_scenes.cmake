@@ -35,3 +35,20 @@ function(arbook_bundled_scenarios out)
   endforeach()
   set(${out} "${stems}" PARENT_SCOPE)
 endfunction()
+
+# arbook_trace_comparisons(PREFIX NATIVE CROSS EMULATOR OUT_DIR): a test
+# PREFIX.STEM for every bundled scenario that plays it with the NATIVE arbook
+# and with `EMULATOR CROSS` (EMULATOR's words joined by "|"), over the bundled
+# content, and fails unless both traces are the same bytes (compare_trace.cmake).
+function(arbook_trace_comparisons prefix native cross emulator out_dir)
+  arbook_bundled_scenarios(bundled)
+  foreach(stem ${bundled})
+    set(run_args ${bundled_${stem}})
+    # Both programs read the bundled content folder.
+    list(INSERT run_args 1 --content ${PROJECT_SOURCE_DIR}/content)
+    string(REPLACE ";" "|" run_args "${run_args}")
+    add_test(NAME ${prefix}.${stem}
+      COMMAND ${CMAKE_COMMAND} -DNATIVE=${native} -DCROSS=${cross} -DEMULATOR=${emulator} -DARGS=${run_args}
+              -DOUT=${out_dir}/${stem} -P ${PROJECT_SOURCE_DIR}/cmake/compare_trace.cmake)
+  endforeach()
+endfunction()

@@ -27,19 +27,6 @@ if(NOT ARBOOK_NATIVE_BUILD)
 endif()
 
 include(${PROJECT_SOURCE_DIR}/cmake/catalogue_scenes.cmake)
-arbook_bundled_scenarios(bundled)
-foreach(stem ${bundled})
-  set(run_args ${bundled_${stem}})
-  # Both programs read the bundled content folder.
-  list(INSERT run_args 1 --content ${PROJECT_SOURCE_DIR}/content)
-  string(REPLACE ";" "|" run_args "${run_args}")
-  string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
-  add_test(NAME cross.trace.${stem}
-    COMMAND ${CMAKE_COMMAND}
-      -DNATIVE=${ARBOOK_NATIVE_BUILD}/apps/arbook/arbook
-      -DCROSS=$<TARGET_FILE:arbook>
-      -DEMULATOR=${emulator}
-      -DARGS=${run_args}
-      -DOUT=${CMAKE_BINARY_DIR}/cross-traces/${stem}
-      -P ${PROJECT_SOURCE_DIR}/cmake/compare_trace.cmake)
-endforeach()
+string(REPLACE ";" "|" emulator "${CMAKE_CROSSCOMPILING_EMULATOR}")
+arbook_trace_comparisons(cross.trace ${ARBOOK_NATIVE_BUILD}/apps/arbook/arbook $<TARGET_FILE:arbook> "${emulator}"
+                         ${CMAKE_BINARY_DIR}/cross-traces)

@@ -6,7 +6,9 @@
 # a bounded time (FUZZ_SECONDS, default 20; 0 skips). The GCC sanitizer build stays
 # available as the `sanitize` preset. Last, the 64-bit Arm build: arbook, the
 # scenarios and their traces under qemu-user (ARBOOK_TEST_ARM=0 leaves it
-# out; docs/arm.md).
+# out; docs/arm.md). Then the web build: the scenarios' traces under node and
+# in headless chromium against the native ones (ARBOOK_TEST_WEB=0 leaves it
+# out; docs/web.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -42,4 +44,14 @@ if [ "${ARBOOK_TEST_ARM:-1}" != 0 ]; then
   scripts/test-arm.sh
 else
   echo "== arm64 build not run: ARBOOK_TEST_ARM=0"
+fi
+
+# The web build (WebAssembly): scripts/web.sh test. It skips itself, saying
+# why, when its tools cannot be set up here; ARBOOK_TEST_WEB=0 leaves it out.
+if [ "${ARBOOK_TEST_WEB:-1}" = 0 ]; then
+  echo "== web build not run: ARBOOK_TEST_WEB=0"
+elif ! scripts/deps-web.sh; then
+  echo "== web build SKIPPED: emscripten, chromium or the WebAssembly libraries cannot be set up here (see above)"
+else
+  scripts/web.sh test
 fi

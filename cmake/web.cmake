@@ -1,0 +1,76 @@
+# The web build's libraries (included by the top CMakeLists.txt in place of
+# its find_package calls when the compiler is Emscripten): the same libraries
+# as the native build, from their Debian packages' sources.
+#
+#   header-only  glm, nlohmann-json, fmt (header-only mode), spdlog, CLI11,
+#                stb, tinygltf: their Debian headers, seen through a folder of
+#                links (the host's /usr/include itself must not be searched:
+#                its C library headers are not Emscripten's)
+#   built        OpenCV, zlib and simdjson's single-file source, which
+#                scripts/deps-web.sh builds from Debian's source packages into
+#                ARBOOK_WEB_DEPS, one folder per version
+set(ARBOOK_WEB_DEPS ${PROJECT_SOURCE_DIR}/build/web-deps CACHE PATH
+    "Folder where scripts/deps-web.sh keeps OpenCV, zlib and simdjson for WebAssembly")
+
+# What the toolchain's libc++ 13 lacks of C++20 (platform/backends/web/compat).
+include_directories(SYSTEM ${PROJECT_SOURCE_DIR}/platform/backends/web/compat)
+add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/platform/backends/web/compat/libcxx_compat.hpp")
+
+# C++ exceptions are part of the engine's error handling: on, in every file.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)
+
+set(host_headers ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${host_headers})
+foreach(entry glm nlohmann fmt spdlog CLI stb tiny_gltf.h)
+  if(NOT EXISTS /usr/include/${entry})
+    message(FATAL_ERROR "web build: /usr/include/${entry} is missing (scripts/deps-web.sh installs it)")
+  endif()
+  file(CREATE_LINK /usr/include/${entry} ${host_headers}/${entry} SYMBOLIC)
+endforeach()
+
+function(arbook_web_header_library name)
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  target_include_directories(${name} SYSTEM INTERFACE ${host_headers})
+  target_compile_definitions(${name} INTERFACE ${ARGN})
+endfunction()
+arbook_web_header_library(glm::glm)
+arbook_web_header_library(nlohmann_json::nlohmann_json)
+arbook_web_header_library(fmt::fmt FMT_HEADER_ONLY)
+arbook_web_header_library(spdlog::spdlog SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
+arbook_web_header_library(CLI11::CLI11)
+arbook_web_header_library(TinyGLTF::TinyGLTF)
+
+function(arbook_web_dep out name)
+  file(GLOB found LIST_DIRECTORIES true ${ARBOOK_WEB_DEPS}/${name}-*/.done)
+  if(NOT found)
+    message(FATAL_ERROR "web build: no ${name} in ${ARBOOK_WEB_DEPS}; run scripts/deps-web.sh first")
+  endif()
+  list(GET found -1 done)
+  get_filename_component(dir ${done} DIRECTORY)
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
+arbook_web_dep(simdjson_dir simdjson)
+add_library(arbook_simdjson STATIC ${simdjson_dir}/simdjson.cpp)
+target_include_directories(arbook_simdjson SYSTEM PUBLIC ${simdjson_dir})
+set_source_files_properties(${simdjson_dir}/simdjson.cpp PROPERTIES COMPILE_OPTIONS "-w")
+add_library(simdjson::simdjson ALIAS arbook_simdjson)
+
+arbook_web_dep(opencv_dir opencv)
+set(OpenCV_DIR ${opencv_dir}/lib/cmake/opencv4 CACHE PATH "OpenCV for WebAssembly" FORCE)
+arbook_web_dep(zlib_dir zlib)
+# OpenCV's static libraries name zlib by the path it was built against.
+set(ZLIB_LIBRARY ${zlib_dir}/lib/libz.a)
+
+find_package(Threads REQUIRED)
+
+# Emscripten's own OpenAL plays through Web Audio; it is part of the
+# toolchain, nothing to fetch.
+add_library(OpenAL::OpenAL INTERFACE IMPORTED GLOBAL)
+target_link_libraries(OpenAL::OpenAL INTERFACE openal)
+# The engine includes <al.h> as Debian lays OpenAL out.
+target_include_directories(OpenAL::OpenAL SYSTEM INTERFACE ${EMSCRIPTEN_SYSROOT}/include/AL)
+
+# The web build's tests (tests/web), under node and in chromium.
+enable_testing()

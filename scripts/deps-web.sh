@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# Sets up what the web build needs, when it is missing:
+#  - Debian's emscripten (with node-acorn for its optimiser), libstb-dev
+#    (stb_vorbis), chromium for the browser tests, dpkg-dev for apt-get source;
+#  - puppeteer-core from the npm registry (tests/web/package-lock.json), in
+#    build/web-node;
+#  - OpenCV, zlib and simdjson built for WebAssembly from Debian's own source packages,
+#    cached under build/web-deps/<package>-<version> (ARBOOK_WEB_DEPS moves
+#    it), so a second run builds nothing.
+# As root it installs the host packages with apt-get; otherwise it prints the
+# apt line and exits 1.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+deps=${ARBOOK_WEB_DEPS:-$PWD/build/web-deps}
+jobs=${ARBOOK_WEB_JOBS:-4}
+
+host_packages=(emscripten node-acorn libstb-dev chromium dpkg-dev
+               libglm-dev nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev libsimdjson-dev
+               libimgui-dev libtinygltf-dev)
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
+missing=()
+for p in "${host_packages[@]}"; do installed "$p" || missing+=("$p"); done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "deps-web: missing packages; install them with:" >&2
+    echo "  sudo apt-get install -y --no-install-recommends ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt=(apt-get -o DPkg::Lock::Timeout=300 -y -qq --no-install-recommends)
+  echo "deps-web: installing: ${missing[*]}"
+  "${apt[@]}" update
+  "${apt[@]}" install --no-remove "${missing[@]}"
+fi
+
+# 2. puppeteer-core for the browser tests, from the npm registry, at the
+# versions tests/web/package-lock.json holds, into build/web-node.
+node_dir=${ARBOOK_WEB_NODE:-$PWD/build/web-node}
+lock_sum=$(sha256sum tests/web/package-lock.json | cut -d' ' -f1)
+if [ "$(cat "$node_dir/.lock-sum" 2>/dev/null)" != "$lock_sum" ]; then
+  echo "deps-web: npm ci (puppeteer-core) into $node_dir"
+  mkdir -p "$node_dir"
+  cp tests/web/package.json tests/web/package-lock.json "$node_dir/"
+  (cd "$node_dir" && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error) ||
+    { echo "deps-web: npm ci failed in $node_dir (above)" >&2; exit 1; }
+  echo "$lock_sum" >"$node_dir/.lock-sum"
+fi
+
+# 3. OpenCV, zlib and simdjson for WebAssembly, from Debian's source packages
+# of the versions the native build uses; each build is kept under $deps keyed
+# by version, and the fetched sources under $deps/src.
+export NODE_PATH=/usr/share/nodejs
+version_of() { local v; v=$(dpkg-query -W -f='${source:Version}' "$1") && echo "${v#*:}"; }
+opencv_version=$(version_of libopencv-dev 2>/dev/null || true)
+zlib_version=$(version_of zlib1g-dev 2>/dev/null || true)
+simdjson_version=$(version_of libsimdjson-dev)
+[ -n "$opencv_version" ] && [ -n "$zlib_version" ] ||
+  { echo "deps-web: libopencv-dev or zlib1g-dev is not installed (scripts/deps.sh)" >&2; exit 1; }
+zlib_dir=$deps/zlib-$zlib_version
+opencv_dir=$deps/opencv-$opencv_version
+simdjson_dir=$deps/simdjson-$simdjson_version
+[ -f "$zlib_dir/.done" ] && [ -f "$opencv_dir/.done" ] && [ -f "$simdjson_dir/.done" ] && exit 0
+
+start=$(date +%s)
+src=$deps/src
+mkdir -p "$src"
+work=$(mktemp -d "$deps/work.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fetch() {  # fetch PACKAGE VERSION: Debian's source, unpacked once into $src/PACKAGE-VERSION
+  local pkg=$1 version=$2
+  [ -f "$src/$pkg-$version/.unpacked" ] && return 0
+  if [ ! -f "$work/apt/sources.list" ]; then
+    # apt with a private state that knows only Debian's source lists.
+    mkdir -p "$work/apt/lists/partial" "$work/apt/cache/archives/partial"
+    for suite in "debian bookworm" "debian-security bookworm-security" "debian bookworm-updates"; do
+      echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/${suite% *} ${suite#* } main"
+    done >"$work/apt/sources.list"
+    src_apt=(apt-get -qq -o Dir::Etc::SourceList="$work/apt/sources.list" -o Dir::Etc::SourceParts=/dev/null
+             -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache")
+    "${src_apt[@]}" update 2>/dev/null || { echo "deps-web: apt-get update of Debian's source lists failed" >&2; exit 1; }
+  fi
+  echo "deps-web: fetching the source of $pkg $version"
+  rm -rf "$work/get" && mkdir -p "$work/get"
+  (cd "$work/get" && "${src_apt[@]}" source "$pkg=$(dpkg-query -W -f='${source:Version}' "$3")" >/dev/null 2>"$work/source.log") || {
+    grep -v '^W: Download is performed unsandboxed' "$work/source.log" >&2 || true
+    echo "deps-web: apt-get source $pkg failed (above)" >&2
+    exit 1
+  }
+  rm -rf "$src/$pkg-$version"
+  mv "$(find "$work/get" -mindepth 1 -maxdepth 1 -type d | head -1)" "$src/$pkg-$version"
+  touch "$src/$pkg-$version/.unpacked"
+}
+fail() {  # fail LOG WHAT
+  tail -30 "$1" >&2
+  cp "$1" "$deps/${1##*/}"
+  echo "deps-web: the $2 build failed (above; the whole log is $deps/${1##*/})" >&2
+  exit 1
+}
+
+if [ ! -f "$simdjson_dir/.done" ]; then
+  fetch simdjson "$simdjson_version" libsimdjson-dev
+  # The single-file source, compiled by the web build itself.
+  rm -rf "$simdjson_dir" && mkdir -p "$simdjson_dir"
+  cp "$src/simdjson-$simdjson_version/singleheader/simdjson.h" "$src/simdjson-$simdjson_version/singleheader/simdjson.cpp" \
+     "$simdjson_dir/"
+  touch "$simdjson_dir/.done"
+fi
+
+if [ ! -f "$zlib_dir/.done" ]; then
+  fetch zlib "$zlib_version" zlib1g-dev
+  echo "deps-web: building zlib for WebAssembly"
+  rm -rf "$zlib_dir" && mkdir -p "$zlib_dir/include" "$zlib_dir/lib" "$work/zlib"
+  zs=$src/zlib-$zlib_version
+  for c in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees trees uncompr zutil; do
+    emcc -O2 -msimd128 -DHAVE_UNISTD_H -DZ_HAVE_UNISTD_H -c "$zs/$c.c" -o "$work/zlib/$c.o" >>"$work/zlib.log" 2>&1 || fail "$work/zlib.log" zlib
+  done
+  emar rcs "$zlib_dir/lib/libz.a" "$work"/zlib/*.o
+  cp "$zs/zlib.h" "$zs/zconf.h" "$zlib_dir/include/"
+  touch "$zlib_dir/.done"
+fi
+
+if [ ! -f "$opencv_dir/.done" ]; then
+  fetch opencv "$opencv_version" libopencv-dev
+  echo "deps-web: building OpenCV for WebAssembly (SIMD), $jobs jobs"
+  rm -rf "$opencv_dir"
+  emcmake cmake -S "$src/opencv-$opencv_version" -B "$work/opencv-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$opencv_dir" \
+    -DBUILD_LIST=core,imgproc,imgcodecs,videoio,features2d,flann,calib3d,video \
+    -DCPU_BASELINE='' -DCPU_DISPATCH='' -DCV_ENABLE_INTRINSICS=ON -DWITH_QUIRC=OFF \
+    -DCMAKE_C_FLAGS="-msimd128" -DCMAKE_CXX_FLAGS="-msimd128" \
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
+    -DBUILD_opencv_apps=OFF -DBUILD_opencv_python2=OFF -DBUILD_opencv_python3=OFF -DBUILD_opencv_java=OFF \
+    -DBUILD_opencv_js=OFF -DWITH_PTHREADS_PF=OFF -DWITH_OPENCL=OFF -DWITH_IPP=OFF -DWITH_ITT=OFF \
+    -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF -DWITH_PROTOBUF=OFF -DWITH_ADE=OFF -DWITH_TBB=OFF -DWITH_OPENMP=OFF \
+    -DWITH_JPEG=OFF -DWITH_PNG=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF -DWITH_JASPER=OFF \
+    -DWITH_OPENEXR=OFF -DWITH_IMGCODEC_HDR=OFF -DWITH_FFMPEG=OFF -DWITH_GSTREAMER=OFF -DWITH_V4L=OFF \
+    -DWITH_GTK=OFF -DWITH_QT=OFF -DWITH_VTK=OFF -DWITH_1394=OFF -DWITH_GDAL=OFF -DWITH_GDCM=OFF \
+    -DWITH_VA=OFF -DWITH_VA_INTEL=OFF -DWITH_OBSENSOR=OFF -DBUILD_ZLIB=OFF \
+    -DZLIB_INCLUDE_DIR="$zlib_dir/include" -DZLIB_LIBRARY="$zlib_dir/lib/libz.a" \
+    >"$work/opencv.log" 2>&1 || fail "$work/opencv.log" OpenCV
+  cmake --build "$work/opencv-build" -j "$jobs" >>"$work/opencv.log" 2>&1 || fail "$work/opencv.log" OpenCV
+  cmake --install "$work/opencv-build" >>"$work/opencv.log" 2>&1 || fail "$work/opencv.log" OpenCV
+  touch "$opencv_dir/.done"
+fi
+echo "deps-web: OpenCV, zlib and simdjson for WebAssembly ready in $deps ($(( $(date +%s) - start )) s)"
