@@ -194,7 +194,7 @@ TEST_F(SmallBook, Y4mClipOfTheSyntheticCameraPlaysBackTheSameTour) {
   std::vector<vision::SyntheticPage> art;
   for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
   vision::SyntheticCamera camera(art, vision::Intrinsics::fromFieldOfView({640, 480}, 60),
-                                 vision::SyntheticCamera::loadMotion(motion, pages(), seed));
+                                 vision::loadMotionFile(motion, pages(), seed));
   vision::CameraFrame frame;
   ASSERT_TRUE(camera.read(frame));
   cv::Mat greyClip, greyTruth;
