@@ -12,6 +12,11 @@
 set(ARBOOK_WEB_DEPS ${PROJECT_SOURCE_DIR}/build/web-deps CACHE PATH
     "Folder where scripts/deps-web.sh keeps OpenCV, zlib and simdjson for WebAssembly")
 
+# pkg-config sees only Emscripten's own tree: the host's .pc files name the
+# host's libraries and headers.
+set(ENV{PKG_CONFIG_LIBDIR} ${EMSCRIPTEN_SYSROOT}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+
 # What the toolchain's libc++ 13 lacks of C++20 (platform/backends/web/compat).
 include_directories(SYSTEM ${PROJECT_SOURCE_DIR}/platform/backends/web/compat)
 add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/platform/backends/web/compat/libcxx_compat.hpp")
