@@ -6,7 +6,8 @@
 #                stb, tinygltf: their Debian headers, seen through a folder of
 #                links (the host's /usr/include itself must not be searched:
 #                its C library headers are not Emscripten's)
-#   built        OpenCV, zlib and simdjson's single-file source, which
+#   built        OpenCV with libpng and zlib, Google Benchmark, and
+#                simdjson's single-file source, which
 #                scripts/deps-web.sh builds from Debian's source packages into
 #                ARBOOK_WEB_DEPS, one folder per version
 set(ARBOOK_WEB_DEPS ${PROJECT_SOURCE_DIR}/build/web-deps CACHE PATH
@@ -20,6 +21,10 @@ set(ENV{PKG_CONFIG_PATH} "")
 # What the toolchain's libc++ 13 lacks of C++20 (platform/backends/web/compat).
 include_directories(SYSTEM ${PROJECT_SOURCE_DIR}/platform/backends/web/compat)
 add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/platform/backends/web/compat/libcxx_compat.hpp")
+
+# WebAssembly SIMD, as OpenCV is built (its inline wasm intrinsics are in
+# the headers the tracker includes).
+add_compile_options(-msimd128)
 
 # C++ exceptions are part of the engine's error handling: on, in every file.
 add_compile_options(-fexceptions)
@@ -65,8 +70,15 @@ add_library(simdjson::simdjson ALIAS arbook_simdjson)
 arbook_web_dep(opencv_dir opencv)
 set(OpenCV_DIR ${opencv_dir}/lib/cmake/opencv4 CACHE PATH "OpenCV for WebAssembly" FORCE)
 arbook_web_dep(zlib_dir zlib)
-# OpenCV's static libraries name zlib by the path it was built against.
+arbook_web_dep(png_dir libpng)
+# OpenCV's static libraries name libpng and zlib by the paths it was built
+# against.
 set(ZLIB_LIBRARY ${zlib_dir}/lib/libz.a)
+
+# Google Benchmark, for the benchmarks run in WebAssembly beside native ones
+# (scripts/web.sh figures).
+arbook_web_dep(benchmark_dir benchmark)
+set(benchmark_DIR ${benchmark_dir}/lib/cmake/benchmark CACHE PATH "Google Benchmark for WebAssembly" FORCE)
 
 find_package(Threads REQUIRED)
 

@@ -4,7 +4,8 @@
 #    (stb_vorbis), chromium for the browser tests, dpkg-dev for apt-get source;
 #  - puppeteer-core from the npm registry (tests/web/package-lock.json), in
 #    build/web-node;
-#  - OpenCV, zlib and simdjson built for WebAssembly from Debian's own source packages,
+#  - OpenCV (with libpng and zlib), simdjson and Google Benchmark built for
+#    WebAssembly from Debian's own source packages,
 #    cached under build/web-deps/<package>-<version> (ARBOOK_WEB_DEPS moves
 #    it), so a second run builds nothing.
 # As root it installs the host packages with apt-get; otherwise it prints the
@@ -12,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 deps=${ARBOOK_WEB_DEPS:-$PWD/build/web-deps}
-jobs=${ARBOOK_WEB_JOBS:-4}
+jobs=${ARBOOK_WEB_JOBS:-$(nproc)}
 
 host_packages=(emscripten node-acorn libstb-dev chromium dpkg-dev
                libglm-dev nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev libsimdjson-dev
@@ -46,20 +47,28 @@ if [ "$(cat "$node_dir/.lock-sum" 2>/dev/null)" != "$lock_sum" ]; then
   echo "$lock_sum" >"$node_dir/.lock-sum"
 fi
 
-# 3. OpenCV, zlib and simdjson for WebAssembly, from Debian's source packages
-# of the versions the native build uses; each build is kept under $deps keyed
-# by version, and the fetched sources under $deps/src.
+# 3. OpenCV (with libpng and zlib for its PNG codec), simdjson and Google
+# Benchmark for WebAssembly, from Debian's source packages of the versions the
+# native build uses; each build is kept under $deps keyed by version (and by
+# the build's own revision, for OpenCV), the fetched sources under $deps/src.
 export NODE_PATH=/usr/share/nodejs
 version_of() { local v; v=$(dpkg-query -W -f='${source:Version}' "$1") && echo "${v#*:}"; }
 opencv_version=$(version_of libopencv-dev 2>/dev/null || true)
 zlib_version=$(version_of zlib1g-dev 2>/dev/null || true)
 simdjson_version=$(version_of libsimdjson-dev)
+png_version=$(version_of libpng-dev)
+benchmark_version=$(version_of libbenchmark-dev)
 [ -n "$opencv_version" ] && [ -n "$zlib_version" ] ||
   { echo "deps-web: libopencv-dev or zlib1g-dev is not installed (scripts/deps.sh)" >&2; exit 1; }
 zlib_dir=$deps/zlib-$zlib_version
-opencv_dir=$deps/opencv-$opencv_version
+# "-2": with the PNG codec.
+opencv_dir=$deps/opencv-$opencv_version-2
 simdjson_dir=$deps/simdjson-$simdjson_version
-[ -f "$zlib_dir/.done" ] && [ -f "$opencv_dir/.done" ] && [ -f "$simdjson_dir/.done" ] && exit 0
+png_dir=$deps/libpng-$png_version
+benchmark_dir=$deps/benchmark-$benchmark_version
+all_done=1
+for d in "$zlib_dir" "$opencv_dir" "$simdjson_dir" "$png_dir" "$benchmark_dir"; do [ -f "$d/.done" ] || all_done=0; done
+[ $all_done = 1 ] && exit 0
 
 start=$(date +%s)
 src=$deps/src
@@ -81,7 +90,10 @@ fetch() {  # fetch PACKAGE VERSION: Debian's source, unpacked once into $src/PAC
   fi
   echo "deps-web: fetching the source of $pkg $version"
   rm -rf "$work/get" && mkdir -p "$work/get"
-  (cd "$work/get" && "${src_apt[@]}" source "$pkg=$(dpkg-query -W -f='${source:Version}' "$3")" >/dev/null 2>"$work/source.log") || {
+  # The installed version's source; when the mirror has moved on to a newer
+  # revision (a security update), that one.
+  (cd "$work/get" && { "${src_apt[@]}" source "$pkg=$(dpkg-query -W -f='${source:Version}' "$3")" ||
+                       "${src_apt[@]}" source "$pkg"; } >/dev/null 2>"$work/source.log") || {
     grep -v '^W: Download is performed unsandboxed' "$work/source.log" >&2 || true
     echo "deps-web: apt-get source $pkg failed (above)" >&2
     exit 1
@@ -119,6 +131,35 @@ if [ ! -f "$zlib_dir/.done" ]; then
   touch "$zlib_dir/.done"
 fi
 
+if [ ! -f "$png_dir/.done" ]; then
+  fetch libpng1.6 "$png_version" libpng-dev
+  echo "deps-web: building libpng for WebAssembly"
+  rm -rf "$png_dir" && mkdir -p "$png_dir/include" "$png_dir/lib" "$work/png"
+  ps=$src/libpng1.6-$png_version
+  cp "$ps/scripts/pnglibconf.h.prebuilt" "$work/png/pnglibconf.h"
+  for c in png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans pngwio pngwrite \
+           pngwtran pngwutil; do
+    emcc -O2 -msimd128 -DPNG_ARM_NEON_OPT=0 -I"$work/png" -I"$zlib_dir/include" -c "$ps/$c.c" -o "$work/png/$c.o" \
+      >>"$work/png.log" 2>&1 || fail "$work/png.log" libpng
+  done
+  emar rcs "$png_dir/lib/libpng.a" "$work"/png/*.o
+  cp "$ps/png.h" "$ps/pngconf.h" "$work/png/pnglibconf.h" "$png_dir/include/"
+  touch "$png_dir/.done"
+fi
+
+if [ ! -f "$benchmark_dir/.done" ]; then
+  fetch benchmark "$benchmark_version" libbenchmark-dev
+  echo "deps-web: building Google Benchmark for WebAssembly"
+  rm -rf "$benchmark_dir"
+  emcmake cmake -S "$src/benchmark-$benchmark_version" -B "$work/benchmark-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$benchmark_dir" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LIBPFM=OFF -DGIT_VERSION=0.0.0 -DCMAKE_CXX_FLAGS=-fexceptions \
+    >"$work/benchmark.log" 2>&1 || fail "$work/benchmark.log" "Google Benchmark"
+  cmake --build "$work/benchmark-build" -j "$jobs" >>"$work/benchmark.log" 2>&1 || fail "$work/benchmark.log" "Google Benchmark"
+  cmake --install "$work/benchmark-build" >>"$work/benchmark.log" 2>&1 || fail "$work/benchmark.log" "Google Benchmark"
+  touch "$benchmark_dir/.done"
+fi
+
 if [ ! -f "$opencv_dir/.done" ]; then
   fetch opencv "$opencv_version" libopencv-dev
   echo "deps-web: building OpenCV for WebAssembly (SIMD), $jobs jobs"
@@ -132,14 +173,15 @@ if [ ! -f "$opencv_dir/.done" ]; then
     -DBUILD_opencv_apps=OFF -DBUILD_opencv_python2=OFF -DBUILD_opencv_python3=OFF -DBUILD_opencv_java=OFF \
     -DBUILD_opencv_js=OFF -DWITH_PTHREADS_PF=OFF -DWITH_OPENCL=OFF -DWITH_IPP=OFF -DWITH_ITT=OFF \
     -DWITH_EIGEN=OFF -DWITH_LAPACK=OFF -DWITH_PROTOBUF=OFF -DWITH_ADE=OFF -DWITH_TBB=OFF -DWITH_OPENMP=OFF \
-    -DWITH_JPEG=OFF -DWITH_PNG=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF -DWITH_JASPER=OFF \
+    -DWITH_JPEG=OFF -DWITH_PNG=ON -DBUILD_PNG=OFF -DWITH_TIFF=OFF -DWITH_WEBP=OFF -DWITH_OPENJPEG=OFF -DWITH_JASPER=OFF \
     -DWITH_OPENEXR=OFF -DWITH_IMGCODEC_HDR=OFF -DWITH_FFMPEG=OFF -DWITH_GSTREAMER=OFF -DWITH_V4L=OFF \
     -DWITH_GTK=OFF -DWITH_QT=OFF -DWITH_VTK=OFF -DWITH_1394=OFF -DWITH_GDAL=OFF -DWITH_GDCM=OFF \
     -DWITH_VA=OFF -DWITH_VA_INTEL=OFF -DWITH_OBSENSOR=OFF -DBUILD_ZLIB=OFF \
     -DZLIB_INCLUDE_DIR="$zlib_dir/include" -DZLIB_LIBRARY="$zlib_dir/lib/libz.a" \
+    -DPNG_PNG_INCLUDE_DIR="$png_dir/include" -DPNG_LIBRARY="$png_dir/lib/libpng.a" \
     >"$work/opencv.log" 2>&1 || fail "$work/opencv.log" OpenCV
   cmake --build "$work/opencv-build" -j "$jobs" >>"$work/opencv.log" 2>&1 || fail "$work/opencv.log" OpenCV
   cmake --install "$work/opencv-build" >>"$work/opencv.log" 2>&1 || fail "$work/opencv.log" OpenCV
   touch "$opencv_dir/.done"
 fi
-echo "deps-web: OpenCV, zlib and simdjson for WebAssembly ready in $deps ($(( $(date +%s) - start )) s)"
+echo "deps-web: OpenCV, libpng, zlib, simdjson and Google Benchmark for WebAssembly ready in $deps ($(( $(date +%s) - start )) s)"

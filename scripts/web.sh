@@ -7,6 +7,9 @@
 #   scripts/web.sh test       builds it and the native arbook, then runs the
 #                             web tests: every bundled scenario's trace under
 #                             node and in headless chromium against the native one
+#   scripts/web.sh figures    the tracker's detection benchmark natively and
+#                             in WebAssembly (node) one after the other, their
+#                             ratio, and the page's compressed download
 #   scripts/web.sh serve [PORT]
 #                             builds it and serves the page on
 #                             http://127.0.0.1:PORT/ (default 8080)
@@ -14,9 +17,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-build}
 case "$mode" in
-  build | test) [ $# -le 1 ] || { echo "web.sh: '$mode' takes no more arguments" >&2; exit 2; } ;;
+  build | test | figures) [ $# -le 1 ] || { echo "web.sh: '$mode' takes no more arguments" >&2; exit 2; } ;;
   serve) [ $# -le 2 ] || { echo "web.sh: serve takes one port at most" >&2; exit 2; } ;;
-  *) echo "web.sh: unknown command '$mode' (build, test or serve [PORT])" >&2; exit 2 ;;
+  *) echo "web.sh: unknown command '$mode' (build, test, figures or serve [PORT])" >&2; exit 2 ;;
 esac
 start=$(date +%s)
 scripts/deps-web.sh
@@ -30,6 +33,35 @@ case "$mode" in
     cmake --build --preset default --target arbook
     ctest --preset web
     echo "== web build and tests took $(( $(date +%s) - start )) s"
+    ;;
+  figures)
+    cmake --preset default >/dev/null
+    cmake --build --preset default --target tracking_bench
+    cmake --build --preset web --target tracking_bench
+    out=build/web/figures
+    mkdir -p "$out"
+    filter='^detect/59$'
+    echo "== detection in one 640x480 picture among the Leafwise book's 59 pages, one thread"
+    build/default/bench/tracking_bench --benchmark_filter="$filter" --benchmark_repetitions=5 \
+      --benchmark_report_aggregates_only=true --benchmark_out="$out/native.json" --benchmark_out_format=json
+    node --no-experimental-fetch build/web/bench/tracking_bench.js --benchmark_filter="$filter" \
+      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_out="$out/web.json" \
+      --benchmark_out_format=json
+    python3 - "$out/native.json" "$out/web.json" <<'EOF'
+import json, sys
+def median(f):
+    for b in json.load(open(f))["benchmarks"]:
+        if b.get("aggregate_name") == "median":
+            return b["real_time"]
+    raise SystemExit(f"{f}: no median")
+n, w = median(sys.argv[1]), median(sys.argv[2])
+print(f"detection: native {n:.2f} ms, WebAssembly {w:.2f} ms, {w / n:.2f} times native (median of 5)")
+EOF
+    site=build/web/site
+    js=$(gzip -9c "$site/arbook.js" | wc -c)
+    wasm=$(gzip -9c "$site/arbook.wasm" | wc -c)
+    data=$(gzip -9c "$site/arbook.data" | wc -c)
+    echo "download (gzip -9): program $(( (js + wasm) / 1000 )) kB (arbook.js $((js / 1000)) kB, arbook.wasm $((wasm / 1000)) kB); content $((data / 1000)) kB"
     ;;
   serve)
     exec node apps/web/serve.mjs build/web/site "${2:-8080}"
