@@ -184,4 +184,11 @@ if [ ! -f "$opencv_dir/.done" ]; then
   cmake --install "$work/opencv-build" >>"$work/opencv.log" 2>&1 || fail "$work/opencv.log" OpenCV
   touch "$opencv_dir/.done"
 fi
+# Older builds go: the web build takes the one build of each it finds.
+for current in "$zlib_dir" "$png_dir" "$simdjson_dir" "$benchmark_dir" "$opencv_dir"; do
+  name=${current##*/}
+  for other in "$deps/${name%%-[0-9]*}"-[0-9]*; do
+    [ "$other" = "$current" ] || [ ! -d "$other" ] || rm -rf "$other"
+  done
+done
 echo "deps-web: OpenCV, libpng, zlib, simdjson and Google Benchmark for WebAssembly ready in $deps ($(( $(date +%s) - start )) s)"
