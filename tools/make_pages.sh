@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates the page art under content/pages/ (or under CONTENT/pages/):
+# Writes a stand-in picture for each page under content/pages/ (or under
+# CONTENT/pages/) that has none yet; the pictures there are kept:
 # builds the generator with the default preset, then runs it.
 #   tools/make_pages.sh [CONTENT]
 set -euo pipefail

@@ -1,6 +1,8 @@
-// Writes the generated page art of every book: for each scene file of the
-// content's catalogue with page anchors, content/pages/<book>/<page>.png,
-// where <book> is the scene file's name. Same names, same pictures.
+// Writes a stand-in page picture for every page that has none yet: for
+// each scene file of the content's catalogue with page anchors,
+// content/pages/<book>/<page>.png, where <book> is the scene file's name.
+// Same names, same pictures. A picture already there (a scan, or a picture
+// book's page from tools/content_art/make_book_art.py) is left as it is.
 //
 //   make_pages [CONTENT]     (default: the bundled content folder)
 #include <fmt/format.h>
@@ -49,13 +51,19 @@ int main(int argc, char** argv) {
       const std::string book = sceneFile.stem().string();
       const fs::path out = folder / "pages" / book;
       fs::create_directories(out);
+      int kept = 0;
       for (const auto& page : pages) {
+        std::error_code ec;
+        if (fs::exists(out / (page + ".png"), ec)) {
+          ++kept;
+          continue;
+        }
         const cv::Mat art = platform::vision::drawPageArt(book + "/" + page, page);
         if (!cv::imwrite((out / (page + ".png")).string(), art, {cv::IMWRITE_PNG_COMPRESSION, 9}))
           throw std::runtime_error((out / (page + ".png")).string() + ": cannot write");
         ++written;
       }
-      std::cout << fmt::format("{}: {} pages\n", out.string(), pages.size());
+      std::cout << fmt::format("{}: {} pages, {} kept as they were\n", out.string(), pages.size(), kept);
     }
     std::cout << fmt::format("{} page images written\n", written);
   } catch (const std::exception& e) {
