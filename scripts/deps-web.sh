@@ -17,7 +17,9 @@ jobs=${ARBOOK_WEB_JOBS:-$(nproc)}
 
 host_packages=(emscripten node-acorn libstb-dev chromium dpkg-dev
                libglm-dev nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev libsimdjson-dev
-               libimgui-dev libtinygltf-dev)
+               libimgui-dev libtinygltf-dev
+               # whose versions name the sources built for the web
+               libopencv-dev zlib1g-dev libpng-dev libbenchmark-dev)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
 for p in "${host_packages[@]}"; do installed "$p" || missing+=("$p"); done
