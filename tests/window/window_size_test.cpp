@@ -2,6 +2,7 @@
 // whole screen when full, and drawn over all of it.
 #include <SDL.h>
 
+#include "platform/backends/window/overlay.hpp"
 #include "window_fixture.hpp"
 
 namespace {
@@ -25,6 +26,32 @@ TEST(WindowSize, DefaultIsPhoneShapedWithinNinetyPercentOfTheScreen) {
     EXPECT_EQ(w, c.window);
     EXPECT_LE(w.y, c.screen.y * 9 / 10);
     EXPECT_LE(w.x, c.screen.x * 9 / 10);
+  }
+}
+
+// The developer overlay's windows tile the screen without covering each
+// other, from a small phone up, in either orientation.
+TEST(WindowSize, OverlayWindowsNeverOverlap) {
+  for (const auto& [w, h] : {std::pair{360.0f, 640.0f}, {640.0f, 360.0f}, {364.0f, 648.0f}, {540.0f, 960.0f},
+                             {1280.0f, 720.0f}, {1920.0f, 1080.0f}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
+    const auto panels = platform::window::overlayPanels(w, h);
+    for (std::size_t i = 0; i < panels.size(); ++i) {
+      const auto& a = panels[i];
+      SCOPED_TRACE(a.name);
+      EXPECT_GE(a.x, 0.0f);
+      EXPECT_GE(a.y, 0.0f);
+      EXPECT_LE(a.x + a.width, w);
+      EXPECT_LE(a.y + a.height, h);
+      EXPECT_GE(a.width, 100.0f);  // room for a line of text
+      EXPECT_GE(a.height, 60.0f);
+      for (std::size_t j = i + 1; j < panels.size(); ++j) {
+        const auto& b = panels[j];
+        const bool apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y ||
+                           b.y + b.height <= a.y;
+        EXPECT_TRUE(apart) << "covers " << b.name;
+      }
+    }
   }
 }
 

@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/core/classdb.hpp"
 #include "platform/runtime/tracker.hpp"
 
@@ -89,14 +92,36 @@ void Overlay::inspector() {
   }
 }
 
+std::array<OverlayPanel, 4> overlayPanels(float w, float h) {
+  constexpr float m = 8.0f;
+  const float column = std::max(1.0f, std::min(320.0f, (w - 3 * m) / 2));
+  const float top = std::max(1.0f, std::floor((h - 3 * m) * 0.6f));
+  const float bottom = std::max(1.0f, h - 3 * m - top);
+  const float object = std::max(1.0f, std::floor((top - m) * 0.6f));
+  const float right = w - m - column;
+  return {{{"Scene", m, m, column, top},
+           {"Object", right, m, column, object},
+           {"Pages", right, 2 * m + object, column, std::max(1.0f, top - m - object)},
+           {"Log", m, 2 * m + top, std::max(1.0f, w - 2 * m), bottom}}};
+}
+
 void Overlay::draw(Engine& engine, float frameSeconds, const PageRows& pages) {
   if (!visible) return;
   smoothedFrame_ = smoothedFrame_ == 0.0f ? frameSeconds : 0.9f * smoothedFrame_ + 0.1f * frameSeconds;
   ImGui::PushFont(ImGui::GetIO().Fonts->Fonts[0]);
   const ImVec2 screen = ImGui::GetIO().DisplaySize;
+  // Laid out afresh whenever the screen changes size; moved by hand, a
+  // window stays where it was put until then.
+  const bool relayout = screen.x != laidOutWidth_ || screen.y != laidOutHeight_;
+  laidOutWidth_ = screen.x, laidOutHeight_ = screen.y;
+  const auto panels = overlayPanels(screen.x, screen.y);
+  const auto place = [&](int i) {
+    const ImGuiCond when = relayout ? ImGuiCond_Always : ImGuiCond_FirstUseEver;
+    ImGui::SetNextWindowPos(ImVec2(panels[i].x, panels[i].y), when);
+    ImGui::SetNextWindowSize(ImVec2(panels[i].width, panels[i].height), when);
+  };
 
-  ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(300, screen.y * 0.55f), ImGuiCond_FirstUseEver);
+  place(0);
   if (ImGui::Begin("Scene")) {
     ImGui::Text("%s  frame %llu  %.3f s", engine.sceneName().c_str(), static_cast<unsigned long long>(engine.frame()),
                 engine.time());
@@ -107,13 +132,11 @@ void Overlay::draw(Engine& engine, float frameSeconds, const PageRows& pages) {
   }
   ImGui::End();
 
-  ImGui::SetNextWindowPos(ImVec2(screen.x - 328, 8), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(320, screen.y * 0.4f), ImGuiCond_FirstUseEver);
+  place(1);
   if (ImGui::Begin("Object")) inspector();
   ImGui::End();
 
-  ImGui::SetNextWindowPos(ImVec2(screen.x - 328, screen.y * 0.4f + 16), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(320, screen.y * 0.25f), ImGuiCond_FirstUseEver);
+  place(2);
   if (ImGui::Begin("Pages")) {
     if (pages) pages(rows_);
     int tracked = 0;
@@ -130,8 +153,7 @@ void Overlay::draw(Engine& engine, float frameSeconds, const PageRows& pages) {
   }
   ImGui::End();
 
-  ImGui::SetNextWindowPos(ImVec2(8, screen.y * 0.55f + 16), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize(ImVec2(screen.x - 16, screen.y * 0.45f - 24), ImGuiCond_FirstUseEver);
+  place(3);
   if (ImGui::Begin("Log")) {
     const auto& entries = engine.log().entries();
     ImGuiListClipper clipper;

@@ -2,6 +2,7 @@
 // The developer overlay (F1): the scene tree with active flags, the chosen
 // object's components and field values, the log, the frame time and the
 // tracked pages with their pose quality. Drawn with Dear ImGui.
+#include <array>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,16 @@ using PageRows = std::function<void(std::vector<PageRow>&)>;
 // tracked page has quality 1 (the scripted tracker knows no better).
 void anchorRows(Engine& engine, std::vector<PageRow>& rows);
 
+// Where the overlay's four windows go on a screen of `screen` pixels: the
+// scene tree top left, the object and pages panels stacked top right, the
+// log along the bottom. They never overlap and stay inside the screen at
+// any size (two columns of at most 320 pixels, 8 pixels apart).
+struct OverlayPanel {
+  const char* name;  // "Scene", "Object", "Pages", "Log"
+  float x, y, width, height;
+};
+std::array<OverlayPanel, 4> overlayPanels(float screenWidth, float screenHeight);
+
 class Overlay {
  public:
   bool visible = false;
@@ -39,6 +50,7 @@ class Overlay {
   ObjectRef selected_;
   std::vector<PageRow> rows_;
   float smoothedFrame_ = 0.0f;
+  float laidOutWidth_ = 0.0f, laidOutHeight_ = 0.0f;  // the screen the windows were last placed for
 };
 
 }  // namespace platform::window
