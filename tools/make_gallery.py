@@ -63,14 +63,14 @@ def gallery_models(content):
 def scene(models):
     return {"objects": [
         {"name": "Settings", "components": [{"class": "PotraitSide"}]},
-        {"name": "Title", "components": [label("All the models", **place("top", (0, -60), (700, 100)))]},
+        {"name": "Title", "components": [label("All the models", **place("top", (0, -200), (900, 110)))]},
         {"name": "Camera", "position": [0, 1, -6], "rotation": [10, 0, 0], "components": [
             {"class": "ViewCamera", "fields": {"verticalFieldOfView": 60, "screenWidth": 1280, "screenHeight": 720}},
             {"class": "MoveCamera", "fields": {"turnSpeed": 4, "panSpeed": 4, "zoomSpeed": 4}}]},
         {"name": GALLERY, "components": [
             {"class": "ModelGallery", "fields": {"Models": TURNTABLE, "Count": f"{GALLERY}/Count"}}],
          "children": [
-             {"name": "Turntable", "position": [0, -1.4, 0], "scale": [3, 3, 3],
+             {"name": "Turntable", "position": [0, -1.1, 0], "scale": [2, 2, 2],
               "components": [{"class": "Rotation", "fields": {"speed": 0.5}}], "children": models},
              button("Previous", call(GALLERY, "ModelGallery", "Previous"), layout=BOTTOM_LEFT, text="Previous"),
              {"name": "Count", "components": [label("", **BOTTOM_MIDDLE)]},

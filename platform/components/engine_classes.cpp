@@ -16,6 +16,7 @@ void registerEngineClasses() {
   db.add<Button>();
   db.add<TextLabel>();
   db.add<FillImage>();
+  db.add<ScreenShade>();
   db.add<Slider>();
   db.add<AnimationPlayer>();
   db.add<AudioEmitter>();

@@ -47,6 +47,8 @@ void TextLabel::setText(std::string value) {
   engine().record("text", {{"path", object().path()}, {"text", text}});
 }
 
+void ScreenShade::bind(ClassBuilder<ScreenShade>& b) { b.field("opacity", &ScreenShade::opacity); }
+
 void FillImage::bind(ClassBuilder<FillImage>& b) {
   b.field("fill", &FillImage::fill);
   bindLayoutFields(b);

@@ -53,6 +53,17 @@ class Button : public UiControl {
   void click();
 };
 
+// A veil over the whole screen, drawn over the controls before it in scene
+// order and under its own object's and those after it: shown, it dims what
+// lies behind a dialog or a loading card, and the pointer reaches nothing
+// behind it (the scene's models included). It has no place of its own.
+class ScreenShade : public Component {
+  ARBOOK_CLASS(ScreenShade)
+
+ public:
+  float opacity = 0.6f;  // 0 (clear) to 1 (black)
+};
+
 // A line of text on screen.
 class TextLabel : public UiControl {
   ARBOOK_CLASS(TextLabel)

@@ -165,6 +165,11 @@ void Frontend::drawUi() {
     if (off(r.x, r.y - (item.fill ? 1.4f * r.w : 0.0f), r.z, r.w * (item.fill ? 2.4f : 1.0f))) continue;
     if (opaque(item) && covered(k)) continue;
     const ImVec2 a(r.x, r.y), b(r.x + r.z, r.y + r.w);
+    if (item.shade) {
+      const float opacity = std::clamp(item.shade->opacity, 0.0f, 1.0f);
+      list->AddRectFilled(a, b, rgba(0, 0, 0, static_cast<int>(opacity * 255.0f + 0.5f)));
+      continue;
+    }
     const float round = corner(r);
     if (item.fill) {
       list->AddRectFilled(a, b, rgba(52, 58, 70), round);

@@ -68,6 +68,7 @@ void InputBridge::mouseDown(int b, glm::vec2 pixel, bool ctrl, const UiLayout& u
     return;
   }
   if (const UiItem* item = ui.hit(pixel)) {
+    if (item->shade) return;  // behind a veil: nothing to press
     if (item->slider) {
       slidingObject_ = ObjectRef(item->object);
       slider_ = item->slider;

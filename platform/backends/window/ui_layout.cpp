@@ -102,6 +102,14 @@ void UiLayout::visit(SceneObject& o) {
       if (!anchor->contentDrawn()) return;
       continue;
     }
+    if (auto* shade = dynamic_cast<ScreenShade*>(comp)) {
+      UiItem veil;
+      veil.object = &o;
+      veil.shade = shade;
+      veil.rect = {0.0f, 0.0f, window_.x, window_.y};
+      items_.push_back(veil);
+      continue;
+    }
     auto* control = dynamic_cast<UiControl*>(comp);
     if (!control) continue;
     if (!first) first = control;
@@ -136,7 +144,7 @@ void UiLayout::visit(SceneObject& o) {
 const UiItem* UiLayout::hit(glm::vec2 pixel) const {
   for (auto it = items_.rbegin(); it != items_.rend(); ++it) {
     if (!it->contains(pixel)) continue;
-    if (it->button || it->slider) return &*it;
+    if (it->button || it->slider || it->shade) return &*it;
   }
   return nullptr;
 }

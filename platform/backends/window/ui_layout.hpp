@@ -19,6 +19,7 @@ struct UiItem {
   TextLabel* label = nullptr;
   FillImage* fill = nullptr;
   Slider* slider = nullptr;
+  const ScreenShade* shade = nullptr;  // a veil over the whole window; the rest are null
   glm::vec4 rect{0.0f};
 
   bool contains(glm::vec2 pixel) const {
@@ -42,7 +43,8 @@ class UiLayout {
   void build(Engine& engine, glm::ivec2 window);
   const std::vector<UiItem>& items() const { return items_; }
   // The topmost item at a window pixel (origin top left) that takes clicks
-  // or slides, or null.
+  // or slides, or a shade above every such item there (which takes the
+  // pointer and does nothing), or null.
   const UiItem* hit(glm::vec2 pixel) const;
 
  private:
