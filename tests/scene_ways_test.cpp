@@ -46,12 +46,30 @@ class BundledWays : public arbook::testing::EngineTest {
   }
 };
 
+// The first mesh a subtree names (its own MeshView's, else its parts'), or "".
+std::string firstMesh(const nlohmann::json& o) {
+  for (const auto& c : o.value("components", nlohmann::json::array()))
+    if (c["class"] == "MeshView") {
+      const std::string mesh = c.value("fields", nlohmann::json::object()).value("mesh", "");
+      if (!mesh.empty()) return mesh;
+    }
+  for (const auto& child : o.value("children", nlohmann::json::array()))
+    if (std::string mesh = firstMesh(child); !mesh.empty()) return mesh;
+  return "";
+}
+std::string firstMesh(const SceneObject& o) {
+  if (const auto* view = o.getComponent<platform::MeshView>(); view && !view->mesh.empty()) return view->mesh;
+  for (const SceneObject* child : o.children())
+    if (std::string mesh = firstMesh(*child); !mesh.empty()) return mesh;
+  return "";
+}
+
 // The models of a book scene file: objects whose MeshView has a caption,
-// by their mesh, in file order.
+// each by the first mesh it names (else its name), in file order.
 void bookModels(const nlohmann::json& o, std::vector<std::string>& out) {
   for (const auto& c : o.value("components", nlohmann::json::array()))
     if (c["class"] == "MeshView" && !c.value("fields", nlohmann::json::object()).value("label", "").empty()) {
-      const std::string mesh = c["fields"].value("mesh", "");
+      const std::string mesh = firstMesh(o);
       out.push_back(mesh.empty() ? o["name"].get<std::string>() : mesh);
     }
   for (const auto& child : o.value("children", nlohmann::json::array())) bookModels(child, out);
@@ -74,11 +92,7 @@ TEST_F(BundledWays, GalleryStepsThroughEveryModelOfEveryBookAndBack) {
   ASSERT_NE(gallery, nullptr);
   const auto& models = gallery->Models->children();
   std::vector<std::string> meshes;
-  // A model drawn by a child of its object ("Look") keys by its name, after the gallery's number.
-  for (SceneObject* m : models) {
-    const std::string& mesh = m->getComponent<platform::MeshView>()->mesh;
-    meshes.push_back(mesh.empty() ? m->name().substr(m->name().find('-') + 1) : mesh);
-  }
+  for (SceneObject* m : models) meshes.push_back(firstMesh(*m));
   ASSERT_EQ(meshes, expected) << "content/scenes/General.json is stale: run tools/make_gallery.py";
 
   const auto onlyShown = [&](std::size_t i) {

@@ -2,7 +2,7 @@
 """Writes the models gallery, scene "General" (content/scenes/General.json), from the books' scenes.
 
 Every model of every book (an object whose MeshView has a caption), once
-each by its mesh, in the books' order: a copy of it and its parts (their
+each by its mesh (the first its subtree names), in the books' order: a copy of it and its parts (their
 MeshViews and poses only), one at a time on a turntable, with previous,
 next and home buttons and "N of M" between them. The scene also keeps the
 camera the mouse moves and the demo cube the space key sets in motion
@@ -23,6 +23,16 @@ def model_view(obj):
         if c["class"] == "MeshView" and c.get("fields", {}).get("label"):
             return c
     return None
+
+
+def model_key(obj):
+    """What tells models apart: the first mesh named in the model's subtree
+    (its own MeshView's, else its parts'), else its name."""
+    for o in _walk([obj]):
+        for c in o.get("components", []):
+            if c["class"] == "MeshView" and c.get("fields", {}).get("mesh"):
+                return c["fields"]["mesh"]
+    return obj["name"]
 
 
 def drawn_copy(obj):
@@ -47,7 +57,7 @@ def gallery_models(content):
         doc = json.loads((content / "scenes" / f"{book}.json").read_text())
         for obj in _walk(doc["objects"]):
             view = model_view(obj)
-            key = view and (view["fields"].get("mesh") or obj["name"])
+            key = view and model_key(obj)
             if not view or key in seen:
                 continue
             seen.add(key)
