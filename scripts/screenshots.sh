@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Takes the screenshots in docs/screenshots/: the book menu, its loading
-# screen, and a page of every book seen by the synthetic camera and found by
+# Takes the screenshots in docs/screenshots/: the menus (books, book menu,
+# animals editions, the edition warning), the loading screen, the models
+# gallery, and a page of every book seen by the synthetic camera and found by
 # the camera page tracker, with its model standing on it, each drawn by
 # `arbook play` on a virtual display (Xvfb with Mesa's software OpenGL).
 # Rerun it after changing how things are drawn:
@@ -43,8 +44,17 @@ book() {
   echo "wrote $out/$name.png"
 }
 
+# The menus, from the top: the books menu, the book menu, the animals
+# books' choice, the edition warning (a dialog over the dimmed panel), the
+# loading card over the dimmed book menu, and the models gallery.
+shot books Books 5
 shot menu "Selection Scene" 5
+shot editions "Animals Books Selection" 0 "frames 2" "click Editions/Welcome/Read" "frames 2"
+shot warning "Animals Books Selection" 0 "frames 2" "click Editions/Welcome/Read" "frames 2" \
+  "click Editions/Choice/BooksPanel/FirstCover" "frames 3"
 shot loading "Selection Scene" 0 "loadpace 4" "frames 1" "click Menu/GeneralList/Fruits" "frames 25"
+shot gallery General 40
+shot gallery-next General 40 "frames 2" "click Gallery/Next" "frames 1" "click Gallery/Next" "frames 1"
 book leafwise Leafwise africanelephant
 book age3to6 Age3to6 africanelephant
 book alphabet AlphabetLeafwise A

@@ -26,7 +26,7 @@ void FieldTraits<ScreenAnchor>::assign(ScreenAnchor& out, const nlohmann::json& 
 }
 
 void Button::bind(ClassBuilder<Button>& b) {
-  b.field("clicked", &Button::clicked).field("enabled", &Button::enabled);
+  b.field("clicked", &Button::clicked).field("enabled", &Button::enabled).field("picture", &Button::picture);
   bindLayoutFields(b);
   b.handlerFiring("click", &Button::click, "clicked");
 }

@@ -48,6 +48,12 @@ class Button : public UiControl {
  public:
   EventList clicked;
   bool enabled = true;
+  // A picture inside the content folder ("pages/Leafwise/kidscover.png")
+  // shown on the button beside its caption; "" for none.
+  std::string picture;
+  // A drawing backend's handle for the picture, -1 until it has looked at
+  // it. Not scene data.
+  int pictureHandle = -1;
   // A user's click (scenario, desktop input). Does nothing while the
   // button's object is hidden or the button is not enabled.
   void click();

@@ -63,7 +63,7 @@ TEST_F(MenuShade, TheLoadingCardDimsTheMenuBehindIt) {
   engine.setLoadPace(1);  // the load stays under way while the pictures are taken
   frames(2);
   cv::Mat before = picture();
-  const glm::vec4 back = labelled("Back")->rect;
+  const glm::vec4 back = labelled("Animals")->rect;  // the top of the menu, clear of the card
   const double lit = brightness(before, back);
 
   engine.find("Menu/GeneralList/Fruits")->getComponent<platform::Button>()->click();

@@ -49,7 +49,8 @@ bool isCard(const TextLabel& l) { return l.size.x > 0.0f || l.size.y > 0.0f; }
 
 Frontend::Frontend(Engine& engine, Window& window, std::filesystem::path contentFolder)
     : engine_(engine), window_(window), names_(DisplayNames::load(contentFolder)),
-      renderer_(std::move(contentFolder)), input_(engine) {
+      renderer_(contentFolder), input_(engine),
+      pictures_(std::move(contentFolder)) {
   engine_.addObserver(this);
   overlay_.names = &names_;
   pageRows_ = [this](std::vector<PageRow>& rows) { anchorRows(engine_, rows); };
@@ -196,7 +197,21 @@ void Frontend::drawUi() {
                           on ? rgba(58, 120, 216) : rgba(90, 96, 110), std::max(0.0f, round - rim));
       // A button without a label shows its object's name.
       const std::string& caption = item.label ? item.label->text : item.object->name();
-      centredText(list, font, textSize, r, rgba(255, 255, 255), caption.data(), caption.data() + caption.size());
+      glm::vec4 captionRect = r;
+      if (const UiPictures::Picture* pic = pictures_.of(*item.button, engine_.log())) {
+        // The picture at the left, as tall as the face allows and at most
+        // two fifths of its width, its shape kept; the caption beside it.
+        const float pad = 3.0f * rim;
+        float h = r.w - 2.0f * pad, w = h * pic->size.x / pic->size.y;
+        if (w > 0.4f * r.z) w = 0.4f * r.z, h = w * pic->size.y / pic->size.x;
+        const ImVec2 p0(r.x + 2.0f * pad, r.y + 0.5f * (r.w - h));
+        list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(pic->texture)), p0,
+                       ImVec2(p0.x + w, p0.y + h));
+        const float left = p0.x + w + pad;
+        captionRect = {left, r.y, r.x + r.z - left - pad, r.w};
+      }
+      centredText(list, font, textSize, captionRect, rgba(255, 255, 255), caption.data(),
+                  caption.data() + caption.size());
     } else if (item.label && !item.fill && isCard(*item.label)) {
       // A label given its own size is a card: a panel with its text
       // wrapped inside, larger.

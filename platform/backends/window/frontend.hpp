@@ -17,6 +17,7 @@
 #include "platform/backends/vision/camera_source.hpp"
 #include "platform/backends/window/input.hpp"
 #include "platform/backends/window/overlay.hpp"
+#include "platform/backends/window/ui_pictures.hpp"
 #include "platform/backends/window/renderer.hpp"
 #include "platform/backends/window/ui_layout.hpp"
 #include "platform/backends/window/window.hpp"
@@ -82,6 +83,7 @@ class Frontend : public EngineObserver {
   UiLayout layout_;
   InputBridge input_;
   Overlay overlay_;
+  UiPictures pictures_;  // made after the GL context, with the renderer
   View view_;
   const vision::CameraFrame* frame_ = nullptr;
   const vision::Intrinsics* intrinsics_ = nullptr;
