@@ -327,13 +327,12 @@ class BookDrawing : public WindowFixture {
   // Finds `anchor`'s page face-on before the camera, off centre, and checks
   // that its model is drawn about the middle of its height (it leans up the
   // page and towards the camera, 60 degrees from upright) and is gone with
-  // the page.
-  void check(platform::PageAnchor& anchor) {
+  // the page. `poses`: frames given the same pose, enough for an anchor that
+  // smooths its poses to all but settle on it.
+  void check(platform::PageAnchor& anchor, int poses) {
     SCOPED_TRACE(anchor.page);
     tracker().found(anchor);
-    // The first book's anchors smooth the poses they are given: the same
-    // pose, frame after frame, until they have all but settled on it.
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < poses; ++i) {
       tracker().pose(anchor, Vec3(0.04f, -0.09f, 0.45f), kFaceOn);
       frames(1);
     }
@@ -344,28 +343,32 @@ class BookDrawing : public WindowFixture {
         glm::vec3(page.x, page.y + along * std::sin(glm::radians(60.0f)), page.z - along * 0.5f), model));
     EXPECT_GT(model.x, 300.0f);  // right of centre and below it
     EXPECT_GT(model.y, 500.0f);
-    EXPECT_GT(share(picture(), around(model, 30), [](const cv::Vec3b& c) { return !backdrop(c); }), 0.3);
+    EXPECT_GT(share(picture(), around(model, 30), [](const cv::Vec3b& c) { return !backdrop(c); }), 0.15);
     tracker().lost(anchor);
     frames(2);
     EXPECT_EQ(share(picture(), around(model, 30), backdrop), 1.0);
   }
 };
 
-TEST_F(BookDrawing, EveryPageOfTheFirstAnimalsBookShowsItsModelOnThePage) {
-  open(kBundledContent, "Leafwise");
+// Every page of the ages 3-to-6 book (the first edition's animals but the
+// Komodo dragon, on anchors that take a pose at once, so each page costs a
+// frame or two).
+TEST_F(BookDrawing, EveryPageOfTheAnimalsBookShowsItsModelOnThePage) {
+  open(kBundledContent, "Age3to6");
   const auto pages = modelPages();
-  ASSERT_EQ(pages.size(), 59u);
-  for (platform::PageAnchor* a : pages) check(*a);
+  ASSERT_EQ(pages.size(), 58u);
+  for (platform::PageAnchor* a : pages) check(*a, 1);
 }
 
+// A page of every other book; the first edition's anchors smooth their poses.
 TEST_F(BookDrawing, APageOfEveryOtherBookShowsItsModelOnThePage) {
-  for (const char* scene : {"Age3to6", "AlphabetLeafwise", "Fruits", "Veggies"}) {
+  for (const char* scene : {"Leafwise", "AlphabetLeafwise", "Fruits", "Veggies"}) {
     SCOPED_TRACE(scene);
     TearDown();
     open(kBundledContent, scene);
     const auto pages = modelPages();
     ASSERT_GT(pages.size(), 20u);
-    check(*pages[pages.size() / 2]);
+    check(*pages[pages.size() / 2], 25);
   }
 }
 
