@@ -151,7 +151,14 @@ TEST_F(ThreePages, ReportComparesBothOnTheSamePictures) {
     for (std::size_t i = 0; i < reports[0].byCoverage.size(); ++i)
       EXPECT_EQ(reports[0].byCoverage[i].frames, reports[1].byCoverage[i].frames);
     EXPECT_EQ(reports[0].pageFrames, 12);
-    for (const auto& r : reports) EXPECT_EQ(r.foundOnEmpty, 0) << r.name;
+    for (const auto& r : reports) {
+      EXPECT_EQ(r.foundOnEmpty, 0) << r.name;
+      // Each page's share adds up to the whole.
+      int frames = 0, found = 0;
+      for (const auto& b : r.byPage) frames += b.frames, found += b.found;
+      EXPECT_EQ(frames, r.large45.frames) << r.name;
+      EXPECT_EQ(found, r.large45.found) << r.name;
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include "apps/arbook/app_classes.hpp"
 #include "apps/arbook/commands.hpp"
 #include "platform/backends/vision/camera_tracker.hpp"
+#include "platform/backends/vision/page_score.hpp"
 #include "platform/backends/vision/tracking_report.hpp"
 #include "platform/core/content.hpp"
 #include "platform/runtime/engine.hpp"
@@ -30,6 +31,7 @@ struct ReportOptions {
   std::vector<std::string> photos, backgrounds;
   std::string level = "both";
   bool noBaseline = false;
+  bool perPage = false;
   vision::ReportSettings settings;
 };
 
@@ -136,6 +138,11 @@ int report(const ReportOptions& opt, std::ostream& out, std::ostream& err) {
                        hard ? "hard" : "easy", bookName, book.size(), other.empty() ? "none" : other,
                        hard ? backgrounds.size() : 0, settings.seed, settings.size.width, settings.size.height);
     vision::printReports(out, reports);
+    if (opt.perPage) {
+      std::vector<int> scores;
+      for (const auto& sc : vision::scorePages(*db)) scores.push_back(sc.score);
+      vision::printPageRecall(out, reports, scores);
+    }
     out << fmt::format("{:.1f} s\n\n", seconds);
   }
   return kOk;
@@ -166,6 +173,8 @@ Command addTrackingReportCommand(CLI::App& app) {
       ->check(CLI::IsMember({"easy", "hard", "both"}))
       ->capture_default_str();
   c->add_flag("--no-baseline", opt->noBaseline, "Leave out the textbook pipeline's column");
+  c->add_flag("--per-page", opt->perPage,
+              "Also each page's share found at 25 % or more up to 45 degrees, beside its pages score");
   c->add_option("--shots", s.shots, "Short runs of one page")->check(CLI::Range(1, 1000000))->capture_default_str();
   c->add_option("--frames-per-shot", s.framesPerShot, "Pictures per run")->check(CLI::Range(1, 1000))
       ->capture_default_str();

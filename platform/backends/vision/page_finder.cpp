@@ -227,7 +227,10 @@ bool PageFinder::verify(int page, PageTrack& track) {
       to_.push_back(keypoints_[q].pt);
     }
   if (int(from_.size()) < settings_.minInliers) return false;
-  cv::Mat h = cv::findHomography(from_, to_, cv::RANSAC, 4.0, mask_, 1000, 0.995);
+  // OpenCV's USAC with its fast settings: a candidate whose matches fit no
+  // homography is given up after far fewer models than RANSAC's full 1,000
+  // (a photograph's texture behind the page brings many such candidates).
+  cv::Mat h = cv::findHomography(from_, to_, cv::USAC_FAST, 4.0, mask_, 1000, 0.995);
   if (h.empty()) return false;
   const int inliers = cv::countNonZero(mask_);
   if (inliers < settings_.minInliers) return false;

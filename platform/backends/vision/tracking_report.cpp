@@ -116,6 +116,7 @@ std::vector<TrackingReport> runTrackingReports(const std::vector<SyntheticPage>&
     r.large45.label = "at least 25 %, tilt up to 45";
     r.middle45.label = "10 to 25 %, tilt up to 45";
     r.foundWithin3.label = "found by the 3rd picture, 25 %+";
+    for (const auto& page : book) r.byPage.push_back({page.name});
   }
   std::vector<SyntheticPage> all = book;
   all.insert(all.end(), others.begin(), others.end());
@@ -190,6 +191,8 @@ std::vector<TrackingReport> runTrackingReports(const std::vector<SyntheticPage>&
         if (p.tilt <= 45 && cover >= 0.25) {
           ++r.large45.frames;
           r.large45.found += right;
+          ++r.byPage[std::size_t(page)].frames;
+          r.byPage[std::size_t(page)].found += right;
         } else if (p.tilt <= 45 && cover >= 0.10) {
           ++r.middle45.frames;
           r.middle45.found += right;
@@ -297,6 +300,21 @@ void printReports(std::ostream& out, const std::vector<TrackingReport>& reports)
   out << fmt::format("frames until lost (tracker)          median {:.0f}, most {:.0f} ({} pages left the picture)\n",
                      quantile(lost, 0.5), lost.empty() ? 0.0 : *std::max_element(lost.begin(), lost.end()),
                      lost.size());
+}
+
+void printPageRecall(std::ostream& out, const std::vector<TrackingReport>& reports, const std::vector<int>& scores) {
+  if (reports.empty()) return;
+  std::string head = fmt::format("{:<28} {:>6} {:>7}", "page, 25 %+ up to 45", "score", "frames");
+  for (const auto& r : reports) head += fmt::format(" {:>10}", r.name);
+  out << head << '\n';
+  for (std::size_t p = 0; p < reports.front().byPage.size(); ++p) {
+    const ReportBin& b = reports.front().byPage[p];
+    std::string line = fmt::format("  {:<26} {:>6} {:>7}", b.label, p < scores.size() ? std::to_string(scores[p]) : "",
+                                   b.frames);
+    for (const auto& r : reports)
+      line += b.frames ? fmt::format(" {:>9.1f}%", 100.0 * r.byPage[p].share()) : fmt::format(" {:>10}", "-");
+    out << line << '\n';
+  }
 }
 
 }  // namespace platform::vision

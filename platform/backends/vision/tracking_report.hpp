@@ -52,6 +52,7 @@ struct TrackingReport {
   std::vector<double> cornerErrors;   // px, one per corner of each right page found
   std::vector<double> rotationErrors; // degrees
   std::vector<int> framesUntilLost;
+  std::vector<ReportBin> byPage;      // per page of the book, 25 % or more, tilt up to 45 (label: the page)
   ReportBin foundWithin3;             // runs from a fresh start, 25 % or more, tilt up to 45: found by the 3rd picture
   double seconds = 0.0;               // time spent looking at the pictures (not a benchmark: the machine varies)
   int pictures = 0;                   // pictures looked at
@@ -75,5 +76,8 @@ std::vector<TrackingReport> runTrackingReports(const std::vector<SyntheticPage>&
                                                const std::vector<cv::Mat>& backgrounds = {});
 // The reports side by side, one column each.
 void printReports(std::ostream& out, const std::vector<TrackingReport>& reports);
+// Each page's share found at 25 % or more up to 45 degrees, one column per
+// report, beside `scores` (one per page, in the book's order; may be empty).
+void printPageRecall(std::ostream& out, const std::vector<TrackingReport>& reports, const std::vector<int>& scores);
 
 }  // namespace platform::vision
