@@ -291,14 +291,15 @@ TEST(FlatJson, AFileOfUnknownSizeIsReadWhole) {
     EXPECT_EQ(std::string(e.what()), pipe.string() + ": a FIFO, not a file");
   }
   // Many times the first block of 64 KiB, with as many mappings as this
-  // program has.
+  // program has: read whole, then refused by the parser (its first line is
+  // "Name:..." or an address range, which may read as a number too large).
   for (const char* file : {"/proc/self/status", "/proc/self/smaps"}) {
     try {
       platform::readFlatJsonFile(file);
       ADD_FAILURE() << "parsed";
     } catch (const LoadError& e) {
-      EXPECT_TRUE(std::string(e.what()).starts_with(std::string(file) + ": invalid JSON at line 1, column "))
-          << e.what();
+      EXPECT_TRUE(std::string(e.what()).starts_with(std::string(file) + ": ")) << e.what();
+      EXPECT_NE(std::string(e.what()).find("line 1, column "), std::string::npos) << e.what();
     }
   }
 }
