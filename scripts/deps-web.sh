@@ -6,13 +6,15 @@
 #    build/web-node;
 #  - OpenCV (with libpng and zlib), simdjson and Google Benchmark built for
 #    WebAssembly from Debian's own source packages,
-#    cached under build/web-deps/<package>-<version> (ARBOOK_WEB_DEPS moves
-#    it), so a second run builds nothing.
+#    cached under <package>-<version> in the machine's cache,
+#    /var/cache/arbook/web-deps, where it can be written (as root), else in
+#    build/web-deps (ARBOOK_WEB_DEPS moves it; scripts/web-deps-dir.sh says
+#    where), so a second run, from any clone, builds nothing.
 # As root it installs the host packages with apt-get; otherwise it prints the
 # apt line and exits 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-deps=${ARBOOK_WEB_DEPS:-$PWD/build/web-deps}
+deps=$(scripts/web-deps-dir.sh)
 jobs=${ARBOOK_WEB_JOBS:-$(nproc)}
 
 host_packages=(emscripten node-acorn libstb-dev chromium dpkg-dev

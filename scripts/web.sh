@@ -25,7 +25,7 @@ start=$(date +%s)
 scripts/deps-web.sh
 export NODE_PATH=/usr/share/nodejs
 echo "== web build (WebAssembly)"
-cmake --preset web >/dev/null
+cmake --preset web -DARBOOK_WEB_DEPS="$(scripts/web-deps-dir.sh)" >/dev/null
 cmake --build --preset web
 case "$mode" in
   test)
