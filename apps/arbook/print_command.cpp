@@ -64,7 +64,18 @@ int printPages(const PrintOptions& opt, std::ostream& out, std::ostream& err) {
         book.pages.push_back({std::string(names.shown(platform::DisplayNames::Kind::Page, page.name)), page.file, w,
                               w * print::pictureAspect(page.file)});
       }
-      if (!book.pages.empty()) books.push_back(std::move(book));
+      if (book.pages.empty()) continue;
+      if (opt.scene.empty()) {
+        // Every book: one whose pages cannot be printed on A4 (a demo's
+        // unsized pages) is left out with a warning, not the whole run.
+        try {
+          print::layOut(book.pages);
+        } catch (const std::exception& e) {
+          err << "warning: scene '" << scene << "': " << e.what() << "; book left out\n";
+          continue;
+        }
+      }
+      books.push_back(std::move(book));
     }
     if (books.empty()) {
       err << "error: " << (opt.scene.empty() ? std::string("the content") : "scene '" + opt.scene + "'")
