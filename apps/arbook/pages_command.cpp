@@ -10,6 +10,7 @@
 #include "platform/backends/vision/camera_tracker.hpp"
 #include "platform/backends/vision/page_score.hpp"
 #include "platform/core/content.hpp"
+#include "platform/core/progress_line.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace arbook {
@@ -67,7 +68,10 @@ int scorePages(const PagesOptions& opt, std::ostream& out, std::ostream& err) {
     const auto db = vision::PageDatabase::load(pages, vision::featureCacheFiles(*content, book), &warnings);
     out << fmt::format("{}book {} (scene '{}'): {} pages\n", books++ ? "\n" : "", book, scene, pages.size());
     for (const auto& w : warnings) err << "warning: " << w << '\n';
-    vision::printScores(vision::scorePages(*db), out);
+    platform::ProgressLine progress(fmt::format("scoring the pages of {}", book), pages.size());
+    const auto scores = vision::scorePages(*db, [&](std::size_t done, std::size_t) { progress.update(done); });
+    progress.clear();
+    vision::printScores(scores, out);
   }
   return kOk;
 }

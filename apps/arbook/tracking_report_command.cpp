@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <opencv2/imgcodecs.hpp>
 
 #include "apps/arbook/app_classes.hpp"
@@ -15,6 +16,7 @@
 #include "platform/backends/vision/page_score.hpp"
 #include "platform/backends/vision/tracking_report.hpp"
 #include "platform/core/content.hpp"
+#include "platform/core/progress_line.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace arbook {
@@ -128,11 +130,15 @@ int report(const ReportOptions& opt, std::ostream& out, std::ostream& err) {
     settings.hard = hard;
     settings.baseline = !opt.noBaseline;
     const char* level = hard ? "hard" : "easy";
-    settings.progress = [&err, level](int done, int total) {
-      err << fmt::format("{} camera: {} of {} pictures\n", level, std::min(done, total), total);
+    // On a terminal, one line that rewrites itself; nothing elsewhere.
+    std::optional<platform::ProgressLine> progress;
+    settings.progress = [&progress, level](int done, int total) {
+      if (!progress) progress.emplace(fmt::format("{} camera pictures", level), static_cast<std::size_t>(total));
+      progress->update(static_cast<std::size_t>(std::min(done, total)));
     };
     const auto start = std::chrono::steady_clock::now();
     const auto reports = vision::runTrackingReports(book, db, others, settings, backgrounds);
+    progress.reset();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     out << fmt::format("{} camera: book {} ({} pages), other book {}, {} backgrounds, seed {}, {}x{} pictures\n",
                        hard ? "hard" : "easy", bookName, book.size(), other.empty() ? "none" : other,

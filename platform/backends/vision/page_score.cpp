@@ -7,7 +7,8 @@
 
 namespace platform::vision {
 
-std::vector<PageScore> scorePages(const PageDatabase& db) {
+std::vector<PageScore> scorePages(const PageDatabase& db,
+                                  const std::function<void(std::size_t, std::size_t)>& progress) {
   std::vector<PageScore> out;
   const auto matcher = cv::BFMatcher::create(cv::NORM_HAMMING);
   for (std::size_t i = 0; i < db.pages().size(); ++i) {
@@ -51,6 +52,7 @@ std::vector<PageScore> scorePages(const PageDatabase& db) {
     else if (s.repeated > 0.15) s.problem = "repeated patterns";
     else if (s.features < 250) s.problem = "few features";
     out.push_back(std::move(s));
+    if (progress) progress(i + 1, db.pages().size());
   }
   return out;
 }

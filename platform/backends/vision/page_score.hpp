@@ -2,6 +2,7 @@
 // How well each page of a book will track, 0 to 100, from its features:
 // how many, how evenly spread over the page, how many repeat a pattern of
 // the same page, and how close the page comes to another page of the book.
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,7 +24,9 @@ struct PageScore {
   static constexpr int kWeakScore = 50;
 };
 
-std::vector<PageScore> scorePages(const PageDatabase& pages);
+// `progress`, when given, hears of every page scored (done, total).
+std::vector<PageScore> scorePages(const PageDatabase& pages,
+                                  const std::function<void(std::size_t, std::size_t)>& progress = {});
 // The table, then the weak pages by name.
 void printScores(const std::vector<PageScore>& scores, std::ostream& out);
 
