@@ -212,7 +212,8 @@ TEST(CheckCommand, ExitsOneWithErrorsZeroWithWarningsOnlyTwoWhenTheContentCannot
   EXPECT_THAT(warned.out, ::testing::EndsWith("checked 1 scene file and 0 templates: 0 errors, 1 warning\n"));
   const CliRun missing = cli({"check", "--content", folder("none")});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "error: " + folder("none") + "/catalogue.json: cannot open the file\n");
+  EXPECT_EQ(missing.err,
+            "error: " + folder("none") + ": no such content folder (a content folder holds catalogue.json)\n");
   const CliRun unknown = cli({"check", "--content", folder("objects"), "--scene", "Nope"});
   EXPECT_EQ(unknown.status, 2);
   EXPECT_EQ(unknown.err, "error: " + folder("objects") + "/catalogue.json: no scene named 'Nope'\n");

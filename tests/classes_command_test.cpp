@@ -118,15 +118,21 @@ TEST(ClassesCommand, UnknownClassIsBadInput) {
   struct Case {
     std::vector<const char*> args;
     const char* unknown;
+    const char* near;  // the nearest names offered
   };
-  for (const Case& c : std::vector<Case>{{{"Activationn"}, "Activationn"},
-                                         {{"warning", "Activationn"}, "Activationn"},
-                                         {{"Activationn", "--json"}, "Activationn"},
-                                         {{"activation"}, "activation"}}) {
+  const char* activation = "; did you mean 'Activation' or 'DeActivation'?";
+  for (const Case& c :
+       std::vector<Case>{{{"Activationn"}, "Activationn", activation},
+                         {{"warning", "Activationn"}, "Activationn", activation},
+                         {{"Activationn", "--json"}, "Activationn", activation},
+                         {{"activation"}, "activation",
+                          "; did you mean 'Activation', 'ActivationAge3to6' or 'ActivationController'?"},
+                         {{"Zebra"}, "Zebra", ""}}) {
     const CliRun r = classes(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string("error: classes: no class named '") + c.unknown + "' is registered\n");
+    EXPECT_EQ(r.err, std::string("error: classes: no class named '") + c.unknown + "' is registered" + c.near +
+                         " (arbook classes lists them all)\n");
   }
 }
 

@@ -11,6 +11,7 @@
 
 #include "apps/arbook/app_classes.hpp"
 #include "apps/arbook/commands.hpp"
+#include "apps/arbook/near_names.hpp"
 #include "platform/core/classdb.hpp"
 
 namespace arbook {
@@ -127,7 +128,8 @@ int listClasses(const ClassesOptions& opt, std::ostream& out, std::ostream& err)
   for (const std::string& name : opt.names.empty() ? db.names() : opt.names) {
     const platform::ClassInfo* info = db.find(name);
     if (!info) {
-      err << "error: classes: no class named '" << name << "' is registered\n";
+      err << "error: classes: no class named '" << name << "' is registered"
+          << didYouMean(nearestNames(name, db.names())) << " (arbook classes lists them all)\n";
       return kBadInput;
     }
     picked.push_back(info);

@@ -22,6 +22,11 @@ Content Content::read(const std::filesystem::path& folder, std::vector<LoadProbl
   c.folder_ = folder;
   const std::filesystem::path file = catalogueFile(folder);
   const std::string where = file.string();
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec))
+    throw LoadError(fmt::format("{}: no such content folder (a content folder holds catalogue.json)", folder.string()));
+  if (!std::filesystem::is_directory(folder, ec))
+    throw LoadError(fmt::format("{}: not a folder (a content folder holds catalogue.json)", folder.string()));
   if (!insideFolder(folder, "catalogue.json"))
     throw LoadError(fmt::format("{}: the catalogue leads out of the content folder through a link", where));
   const nlohmann::json j = readJsonFile(file);
