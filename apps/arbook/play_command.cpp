@@ -3,9 +3,11 @@
 // window backend (platform/backends/window, docs/window.md).
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,11 +37,32 @@ struct PlayOptions : SessionOptions {
 
 #ifdef ARBOOK_HAVE_WINDOW
 
-// "WxH" to a size; false when the text is not two positive numbers.
-bool parseSize(const std::string& text, int& w, int& h) {
+inline constexpr int kMostWindowSide = 16384;
+
+// Why "WxH" is not a window size, or "" when it is one (then in `w`, `h`).
+std::string sizeProblem(const std::string& text, int& w, int& h) {
   char x = 0, rest = 0;
-  return std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w > 0 && h > 0 &&
-         w <= 16384 && h <= 16384;
+  long long lw = 0, lh = 0;
+  if (std::sscanf(text.c_str(), "%lld%c%lld%c", &lw, &x, &lh, &rest) != 3 || (x != 'x' && x != 'X') || lw <= 0 ||
+      lh <= 0)
+    return fmt::format("expected WIDTHxHEIGHT in pixels (such as 720x1280), found '{}'", platform::textExcerpt(text));
+  if (lw > kMostWindowSide || lh > kMostWindowSide)
+    return fmt::format("{} is too large: a window is at most {} pixels a side", platform::textExcerpt(text),
+                       kMostWindowSide);
+  w = static_cast<int>(lw);
+  h = static_cast<int>(lh);
+  return "";
+}
+
+// Why a screenshot cannot be written to `file`, checked before the run so
+// that a mistyped folder is not found out only at its end; "" when it can.
+std::string screenshotProblem(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  if (!std::filesystem::is_directory(folder, ec)) return fmt::format("the folder {} does not exist", folder.string());
+  if (std::filesystem::is_directory(file, ec)) return fmt::format("{} is a folder", file.string());
+  if (::access(folder.c_str(), W_OK) != 0) return fmt::format("the folder {} cannot be written", folder.string());
+  return "";
 }
 
 int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
@@ -51,9 +74,11 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
     return kBadInput;
   }
   win::WindowOptions wopt;
-  if (!opt.size.empty() && !parseSize(opt.size, wopt.width, wopt.height)) {
-    err << "error: --size: expected WIDTHxHEIGHT in pixels (such as 720x1280), found '" << opt.size << "'\n";
-    return kBadInput;
+  if (!opt.size.empty()) {
+    if (const std::string problem = sizeProblem(opt.size, wopt.width, wopt.height); !problem.empty()) {
+      err << "error: --size: " << problem << '\n';
+      return kBadInput;
+    }
   }
   wopt.fullscreen = opt.fullscreen;
   std::vector<win::Screenshot> shots;
@@ -72,6 +97,10 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
       return kBadInput;
     }
     shot.file = s.substr(colon + 1);
+    if (const std::string problem = screenshotProblem(shot.file); !problem.empty()) {
+      err << "error: --screenshot: " << s << ": " << problem << '\n';
+      return kBadInput;
+    }
     shots.push_back(shot);
   }
 

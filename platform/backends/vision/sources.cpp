@@ -172,7 +172,10 @@ std::unique_ptr<CameraSource> openLiveCamera(int index, const LensSetting& lens)
     capture.open(index, cv::CAP_V4L2);
   } catch (const cv::Exception&) {
   }
-  if (!capture.isOpened()) throw std::runtime_error(name + ": cannot open the camera");
+  if (!capture.isOpened())
+    throw std::runtime_error(name +
+                             ": cannot open the camera (is a webcam plugged in? without one, --synthetic draws the "
+                             "book's pages itself and --video FILE plays a clip)");
   return std::make_unique<CaptureSource>(std::move(capture), name, lens, true, name + ": the camera gives no picture");
 }
 
