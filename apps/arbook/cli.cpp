@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apps/arbook/commands.hpp"
+#include "apps/arbook/help_texts.hpp"
 #include "apps/arbook/near_names.hpp"
 #include "apps/arbook/version.hpp"
 
@@ -118,6 +119,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
   commands.push_back(addClassesCommand(app));
   commands.push_back(addCheckCommand(app));
   commands.push_back(addScenesCommand(app));
+  addHelpTexts(app);
 
   try {
     app.parse(argc, argv);
