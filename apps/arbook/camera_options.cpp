@@ -3,12 +3,14 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <opencv2/imgcodecs.hpp>
 #include <optional>
 #include <stdexcept>
 
+#include "apps/arbook/near_names.hpp"
 #include "platform/backends/vision/motion_file.hpp"
 #include "platform/backends/vision/picture_file.hpp"
 #include "platform/backends/vision/sources.hpp"
@@ -58,8 +60,9 @@ void addCameraOptions(CLI::App& command, CameraOptions& o) {
   auto* video = command.add_option("--video", o.video, "Run from the pictures of a video file");
   auto* images = command.add_option("--images", o.images, "Run from a folder of still images, one per frame");
   auto* synthetic = command.add_option("--synthetic", o.motion,
-                                       "Run from the synthetic camera: the scene's pages one after another, or "
-                                       "as the motion file given says")
+                                       "Run from the synthetic camera: the scene's pages one after another (5 s "
+                                       "each in a window), as the motion file given says, or with hold:PAGE one "
+                                       "page held still")
                         ->expected(0, 1);
   cam->excludes(video)->excludes(images)->excludes(synthetic);
   video->excludes(images)->excludes(synthetic);
@@ -124,8 +127,19 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
       names.push_back(p.name);
     }
     std::uint64_t seed = o.seed;
-    auto motion = o.motion.empty() ? vision::SyntheticCamera::gentleTour(names)
-                                   : vision::loadMotionFile(o.motion, names, seed);
+    std::vector<vision::MotionSegment> motion;
+    if (o.motion.starts_with("hold:")) {
+      const std::string page = o.motion.substr(5);
+      if (std::find(names.begin(), names.end(), page) == names.end())
+        throw std::runtime_error(fmt::format("--synthetic hold:{}: the scene has no page '{}'{}", page, page,
+                                             didYouMean(nearestNames(page, names))));
+      motion = vision::SyntheticCamera::hold(page);
+    } else if (o.motion.empty()) {
+      // In a window each page stays long enough to pinch and turn its model.
+      motion = vision::SyntheticCamera::gentleTour(names, o.realTime ? 300 : 45);
+    } else {
+      motion = vision::loadMotionFile(o.motion, names, seed);
+    }
     source = std::make_unique<vision::SyntheticCamera>(std::move(pages), lens.forSize(size),
                                                        std::move(motion), seed);
   }

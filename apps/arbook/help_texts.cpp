@@ -20,7 +20,7 @@ const std::map<std::string, std::string, std::less<>>& valueNames() {
       {"images", "DIR"},         {"level", "LEVEL"},       {"other", "SCENE"},
       {"out", "FILE.pdf"},       {"output", "FILE"},       {"photos", "DIR"},
       {"picture-size", "WxH"},   {"scenario", "FILE"},     {"scene", "SCENE"},
-      {"screenshot", "FRAME:FILE"}, {"size", "WxH"},       {"synthetic", "[FILE]"},
+      {"screenshot", "FRAME:FILE"}, {"size", "WxH"},       {"synthetic", "[FILE|hold:PAGE]"},
       {"trace", "FILE"},         {"video", "FILE"},        {"write-y4m", "FILE.y4m"},
   };
   return names;

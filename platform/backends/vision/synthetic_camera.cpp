@@ -323,11 +323,11 @@ void SyntheticCamera::setBackgrounds(const std::vector<cv::Mat>& pictures) {
   }
 }
 
-std::vector<MotionSegment> SyntheticCamera::gentleTour(const std::vector<std::string>& pages) {
+std::vector<MotionSegment> SyntheticCamera::gentleTour(const std::vector<std::string>& pages, int framesEach) {
   std::vector<MotionSegment> out;
   for (std::size_t i = 0; i < pages.size(); ++i) {
     MotionSegment show;
-    show.frames = 45;
+    show.frames = framesEach;
     show.pages = {pages[i]};
     Placement a, b;
     a.coverage = 0.30;
@@ -348,6 +348,18 @@ std::vector<MotionSegment> SyntheticCamera::gentleTour(const std::vector<std::st
     out.push_back(gap);
   }
   return out;
+}
+
+std::vector<MotionSegment> SyntheticCamera::hold(const std::string& page) {
+  MotionSegment still;
+  still.frames = std::numeric_limits<int>::max();
+  still.pages = {page};
+  Placement p;
+  p.coverage = 0.40;
+  p.tilt = 10;
+  p.noise = 2;
+  still.from = still.to = {p};
+  return {still};
 }
 
 }  // namespace platform::vision

@@ -53,8 +53,12 @@ class SyntheticCamera : public CameraSource {
   SyntheticCamera(std::vector<SyntheticPage> pages, Intrinsics intrinsics, std::vector<MotionSegment> motion,
                   std::uint64_t seed = 1);
 
-  // Each page in turn, gently swaying, with a short empty gap after each.
-  static std::vector<MotionSegment> gentleTour(const std::vector<std::string>& pages);
+  // Each page in turn, gently swaying for `framesEach` pictures, with a
+  // short empty gap after each.
+  static std::vector<MotionSegment> gentleTour(const std::vector<std::string>& pages, int framesEach = 45);
+  // One page held still in the middle of the picture, for as long as a run
+  // lasts.
+  static std::vector<MotionSegment> hold(const std::string& page);
 
   bool read(CameraFrame& frame) override;
   cv::Size size() const override { return intrinsics_.size; }
