@@ -16,13 +16,17 @@ void rotateController::bind(platform::ClassBuilder<rotateController>& b) {
 
 void rotateController::onPress() {
   _isRotating = true;
+  resumeTicks();
   _mouseReference = engine().input().pointer;
 }
 
 void rotateController::onRelease() { _isRotating = false; }
 
 void rotateController::onTick() {
-  if (!_isRotating) return;
+  if (!_isRotating) {
+    pauseTicks();  // until the next press
+    return;
+  }
   const platform::InputState& in = engine().input();
   _mouseOffset = in.pointer - _mouseReference;
   // Right and up movement add into one turn about the up axis.

@@ -67,6 +67,20 @@ class LcStill : public platform::Component {
 
 void LcStill::bind(platform::ClassBuilder<LcStill>&) {}
 
+// Ticks once, then leaves its ticks out until a press wakes it.
+class LcDozer : public platform::Component {
+  ARBOOK_CLASS(LcDozer)
+
+ private:
+  void onTick() override {
+    note("tick:dozer@" + std::to_string(engine().frame()));
+    pauseTicks();
+  }
+  void onPress() override { resumeTicks(); }
+};
+
+void LcDozer::bind(platform::ClassBuilder<LcDozer>&) {}
+
 // Spare slots on a second component of the failing object.
 class LcSpare : public platform::Component {
   ARBOOK_CLASS(LcSpare)
@@ -136,6 +150,7 @@ class EngineLifecycle : public enginetest::EngineTest {
     db.add<LcStill>();
     db.add<LcSpare>();
     db.add<LcFail>();
+    db.add<LcDozer>();
   }
   SceneObject& at(std::string_view path) {
     SceneObject* o = engine.find(path);
@@ -388,6 +403,27 @@ TEST_F(EngineLifecycle, RepeatedWritesOfTheSameFlagDoNotRestartAStartedComponent
   steps(2);
   EXPECT_EQ(withPrefix("start:").size(), 1u);
   EXPECT_EQ(withPrefix("tick:").size(), 3u);
+}
+
+TEST_F(EngineLifecycle, APausedTickIsLeftOutUntilResumedAndThenRunsInItsOwnPlaceAgain) {
+  SceneObject& dozing = engine.createObject("Dozing");
+  engine.addComponent<LcDozer>(dozing);
+  engine.addComponent<LcProbe>(dozing).label = "after";
+  engine.step();  // frame 1: the dozer ticks once and pauses
+  dozing.setActive(false);
+  engine.step();
+  dozing.setActive(true);  // shown again: still paused
+  steps(2);
+  EXPECT_EQ(withPrefix("tick:dozer").size(), 1u);
+  EXPECT_EQ(withPrefix("tick:after").size(), 3u);
+  journal().clear();
+  engine.queuePress(dozing);
+  engine.step();  // woken in the input phase, ticked in this frame, before the probe
+  const std::string f = "@" + std::to_string(engine.frame());
+  ASSERT_EQ(countOf(journal(), "tick:dozer" + f), 1);
+  EXPECT_LT(indexOf(journal(), "tick:dozer" + f), indexOf(journal(), "tick:after" + f));
+  engine.step();
+  EXPECT_EQ(withPrefix("tick:dozer").size(), 1u);
 }
 
 // ---------------------------------------------------------------- press and release

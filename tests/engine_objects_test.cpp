@@ -624,6 +624,30 @@ TEST_F(EngineObjects, AWorldPoseReadLateIsTheOneWorkedOutWhenItWasWritten) {
   }
 }
 
+// A world pose written under a moved, turned and scaled parent reads back as
+// it was given until it is made local, and the local pose it is made into
+// gives the same world pose to within rounding.
+TEST_F(EngineObjects, AWorldPoseNotYetMadeLocalReadsBackAsGiven) {
+  SceneObject& top = engine.createObject("Top");
+  SceneObject& leaf = engine.createObject("Leaf", &top);
+  top.setLocalPosition({1, 2, 3});
+  top.setLocalRotation(platform::quatFromEuler({10, 20, 30}));
+  top.setLocalScale({2, 1, 0.5f});
+  const Vec3 worldPosition(0.3f, -2.0f, 5.0f);
+  const Quat worldRotation = platform::quatFromEuler({40, 70, 345}) * 1.5f;  // not of unit length
+  const auto sameBits = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof(a)) == 0; };
+  leaf.setPosition(worldPosition);
+  leaf.setRotation(worldRotation);
+  EXPECT_TRUE(sameBits(leaf.position(), worldPosition));
+  EXPECT_TRUE(sameBits(leaf.eulerAngles(), platform::eulerFromQuat(worldRotation)));
+  EXPECT_TRUE(sameBits(leaf.rotation(), glm::normalize(worldRotation)));
+  (void)leaf.localPosition(), (void)leaf.localRotation();
+  top.setLocalScale({2, 1, 0.5f});  // the kept world values cleared, so they are worked out from the local pose
+  EXPECT_TRUE(nearVec(leaf.position(), worldPosition, 1e-5f));
+  EXPECT_TRUE(sameRotation(leaf.rotation(), glm::normalize(worldRotation), 0.01f));
+  EXPECT_TRUE(nearVec(leaf.eulerAngles(), {40, 70, 345}, 0.01f));
+}
+
 // Children end before their parents: a parent's component that reads, as it
 // ends, a child whose world pose was written and never read gets that pose,
 // though the child has already gone back to the store of objects.

@@ -113,6 +113,13 @@ class Component {
   virtual void onPress() {}    // the pointer went down on this object's collider
   virtual void onRelease() {}  // that pointer went up again
 
+  // A component with nothing to do in its frame tick until something wakes
+  // it (a drag controller between drags) may leave the ticks out: while
+  // paused, the engine does not call onTick, nor look at the object's
+  // active flags for it.
+  void pauseTicks() { ticksPaused_ = true; }
+  void resumeTicks() { ticksPaused_ = false; }
+
  private:
   friend class Engine;
   SceneObject* object_ = nullptr;
@@ -120,6 +127,7 @@ class Component {
   std::uint64_t startFrame_ = 0;  // the first frame whose start pass may start it
   bool started_ = false;
   bool removed_ = false;
+  bool ticksPaused_ = false;
 };
 
 template <class T>

@@ -6,14 +6,6 @@
 
 namespace platform {
 
-ObjectRef::ObjectRef(SceneObject* object)
-    : object_(object && object->alive_ ? object : nullptr), generation_(object_ ? object->generation_ : 0) {}
-
-SceneObject* ObjectRef::get() const {
-  if (object_ && object_->alive_ && object_->generation_ == generation_) return object_;
-  return nullptr;
-}
-
 bool SceneObject::activeInHierarchy() const {
   for (const SceneObject* o = this; o; o = o->parent_)
     if (!o->active_) return false;
@@ -87,19 +79,24 @@ void SceneObject::computeWorld() const {
 }
 
 void SceneObject::computeRotation() const {
-  if (cache_ & kRotationPending) resolveRotation();
+  if (cache_ & kRotationPending) {
+    // Still the world value given, read as it was given; the local one is
+    // worked out when something needs it.
+    worldRotation_ = normalized(localRotation_);
+    cache_ |= kRotation;
+    return;
+  }
   worldRotation_ = parent_ ? parent_->rotation() * localRotation_ : localRotation_;
   cache_ |= kRotation;
 }
 
 Vec3 SceneObject::position() const {
-  if (cache_ & kPositionPending) resolvePosition();
+  if (cache_ & kPositionPending) return localPosition_;  // the world value given
   if ((cache_ & kWorld) || !parent_) return (cache_ & kWorld) ? Vec3(world_[3]) : localPosition_;
   return Vec3(parent_->worldMatrix() * glm::vec4(localPosition_, 1.0f));
 }
 
-const glm::mat4& SceneObject::worldInverse() const {
-  if (cache_ & kInverse) return worldInverse_;
+void SceneObject::computeInverse() const {
   if (cache_ & kRotationPending) resolveRotation();
   if (cache_ & kPositionPending) resolvePosition();
   // The inverse of T * R * S is S^-1 * R^T * T^-1, formed directly.
@@ -110,7 +107,6 @@ const glm::mat4& SceneObject::worldInverse() const {
                                glm::vec4(-(m * localPosition_), 1.0f));
   worldInverse_ = parent_ ? localInverse * parent_->worldInverse() : localInverse;
   cache_ |= kInverse;
-  return worldInverse_;
 }
 
 void SceneObject::rotateSelf(const Vec3& degrees) {

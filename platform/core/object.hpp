@@ -97,13 +97,20 @@ class alignas(64) SceneObject {
   }
   Vec3 localEulerAngles() const { return eulerFromQuat(localRotation()); }
 
-  // World pose.
+  // World pose. A world position or rotation given (below) and not yet
+  // made local is read as it was given: the local value worked out from it
+  // later gives it back to within rounding.
   Vec3 position() const;
   Quat rotation() const {
     if (!(cache_ & kRotation)) computeRotation();
     return worldRotation_;
   }
-  Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
+  Vec3 eulerAngles() const {
+    // A world rotation given and not yet made local is converted as it was
+    // given (the conversion normalises it).
+    if (cache_ & kRotationPending) return eulerFromQuat(localRotation_);
+    return eulerFromQuat(rotation());
+  }
   // The local position and rotation that give these world ones are worked
   // out when first needed, not at once: a pose written again before
   // anything reads it (a page anchor's, every frame) costs only the write.
@@ -151,7 +158,10 @@ class alignas(64) SceneObject {
     if (!(cache_ & kWorld)) computeWorld();
     return world_;
   }
-  const glm::mat4& worldInverse() const;
+  const glm::mat4& worldInverse() const {
+    if (!(cache_ & kInverse)) computeInverse();
+    return worldInverse_;
+  }
 
   // The first component of kind T on this object, or null.
   template <class T>
@@ -196,6 +206,7 @@ class alignas(64) SceneObject {
   void resolvePosition() const;
   void computeWorld() const;
   void computeRotation() const;
+  void computeInverse() const;
 
   // What the passes over a whole scene (its load, its teardown, walks) read
   // fills the object's first cache line, so that a pass over a scene larger
@@ -236,5 +247,13 @@ class alignas(64) SceneObject {
   mutable glm::mat4 worldInverse_{1.0f};
   mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
 };
+
+inline ObjectRef::ObjectRef(SceneObject* object)
+    : object_(object && object->alive_ ? object : nullptr), generation_(object_ ? object->generation_ : 0) {}
+
+inline SceneObject* ObjectRef::get() const {
+  if (object_ && object_->alive_ && object_->generation_ == generation_) return object_;
+  return nullptr;
+}
 
 }  // namespace platform

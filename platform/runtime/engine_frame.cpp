@@ -119,7 +119,7 @@ void Engine::tickPhase() {
   const std::size_t n = ticking_.size();
   for (std::size_t i = 0; i < n; ++i) {
     Component* c = ticking_[i];
-    if (c->removed_ || !c->object_->activeInHierarchy()) continue;
+    if (c->removed_ || c->ticksPaused_ || !c->object_->activeInHierarchy()) continue;
     contain(*c, "tick", [&] { c->onTick(); });
   }
 }

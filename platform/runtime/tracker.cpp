@@ -32,10 +32,22 @@ void PageAnchor::writeRawPose(const Vec3& position, const Quat& rotation) {
   o.setLocalScale(Vec3(size));
 }
 
-void ScriptedTracker::found(PageAnchor& a) { queue_.push_back({Event::Found, &a.object(), &a}); }
-void ScriptedTracker::lost(PageAnchor& a) { queue_.push_back({Event::Lost, &a.object(), &a}); }
+// Each event is written field by field where it is kept: a whole event
+// built first and then copied stalls on every pose, a page's every frame.
+ScriptedTracker::Event& ScriptedTracker::add(Event::Kind kind, PageAnchor& a) {
+  Event& e = queue_.emplace_back();
+  e.kind = kind;
+  e.anchor = &a.object();
+  e.component = &a;
+  return e;
+}
+
+void ScriptedTracker::found(PageAnchor& a) { add(Event::Found, a); }
+void ScriptedTracker::lost(PageAnchor& a) { add(Event::Lost, a); }
 void ScriptedTracker::pose(PageAnchor& a, const Vec3& p, const Quat& r) {
-  queue_.push_back({Event::Pose, &a.object(), &a, p, r});
+  Event& e = add(Event::Pose, a);
+  e.position = p;
+  e.rotation = r;
 }
 
 void ScriptedTracker::update(Engine&) {

@@ -80,12 +80,13 @@ class ScriptedTracker : public PageTracker {
 
  private:
   struct Event {
-    enum Kind { Found, Lost, Pose } kind;
+    enum Kind { Found, Lost, Pose } kind = Found;
     ObjectRef anchor;
-    PageAnchor* component;
+    PageAnchor* component = nullptr;
     Vec3 position{0.0f};
     Quat rotation{1, 0, 0, 0};
   };
+  Event& add(Event::Kind kind, PageAnchor& anchor);
   std::vector<Event> queue_;
   std::vector<Event> processing_;
 };
