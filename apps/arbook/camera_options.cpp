@@ -127,6 +127,8 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
       names.push_back(p.name);
     }
     std::uint64_t seed = o.seed;
+    // In a window each page stays long enough to pinch and turn its model.
+    const int framesEach = o.realTime ? 300 : 45;
     std::vector<vision::MotionSegment> motion;
     if (o.motion.starts_with("hold:")) {
       const std::string page = o.motion.substr(5);
@@ -135,13 +137,15 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
                                              didYouMean(nearestNames(page, names))));
       motion = vision::SyntheticCamera::hold(page);
     } else if (o.motion.empty()) {
-      // In a window each page stays long enough to pinch and turn its model.
-      motion = vision::SyntheticCamera::gentleTour(names, o.realTime ? 300 : 45);
+      motion = vision::SyntheticCamera::gentleTour(names, framesEach);
     } else {
       motion = vision::loadMotionFile(o.motion, names, seed);
     }
-    source = std::make_unique<vision::SyntheticCamera>(std::move(pages), lens.forSize(size),
-                                                       std::move(motion), seed);
+    auto camera =
+        std::make_unique<vision::SyntheticCamera>(std::move(pages), lens.forSize(size), std::move(motion), seed);
+    // The tour follows the scene: a book opened from the menus shows its own pages.
+    if (o.motion.empty()) camera->followScenes(framesEach, o.realTime);
+    source = std::move(camera);
   }
   if (!o.clip.empty()) source = std::make_unique<vision::RecordingSource>(std::move(source), o.clip, 30);
   vision::TrackerSettings settings;

@@ -14,6 +14,8 @@
 
 namespace platform::vision {
 
+struct PageImage;
+
 // The camera's intrinsics for pictures of `size`: camera matrix and lens
 // distortion, from an OpenCV calibration file or from a field of view.
 struct Intrinsics {
@@ -60,6 +62,10 @@ class CameraSource {
   // Pictures that need not follow from one another (a folder of stills):
   // each is looked at on its own.
   virtual bool stills() const { return false; }
+  // Another scene opened with these pages: a source that draws the pages
+  // itself may draw these from now on. Throws std::runtime_error naming a
+  // page picture that cannot be read.
+  virtual void followPages(const std::vector<PageImage>& /*pages*/) {}
 };
 
 }  // namespace platform::vision

@@ -178,6 +178,8 @@ void CameraTracker::attach(Engine& engine) {
   lost_.clear();
   doneLost_.clear();
   const std::vector<PageImage> images = scenePages(engine);
+  // A camera that draws the pages itself draws the open scene's.
+  if (!images.empty()) source_->followPages(images);
   for (const auto& image : images) {
     PageAnchor* a = findPageAnchor(engine, image.name);
     anchors_.push_back({ObjectRef(&a->object()), a});

@@ -3,12 +3,15 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <limits>
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <stdexcept>
 
 #include "platform/backends/vision/page_art.hpp"
+#include "platform/backends/vision/page_database.hpp"
+#include "platform/backends/vision/picture_file.hpp"
 
 namespace platform::vision {
 
@@ -108,6 +111,12 @@ void placePage(const Intrinsics& k, double width, double height, const Placement
 SyntheticCamera::SyntheticCamera(std::vector<SyntheticPage> pages, Intrinsics intrinsics,
                                  std::vector<MotionSegment> motion, std::uint64_t seed)
     : pages_(std::move(pages)), intrinsics_(std::move(intrinsics)), motion_(std::move(motion)), seed_(seed) {
+  preparePages();
+  desk_ = drawDesk(intrinsics_.size, seed_);
+}
+
+void SyntheticCamera::preparePages() {
+  levels_.clear();
   for (const auto& p : pages_) {
     std::vector<cv::Mat> levels{p.image};
     while (levels.back().cols > 16) {
@@ -117,12 +126,30 @@ SyntheticCamera::SyntheticCamera(std::vector<SyntheticPage> pages, Intrinsics in
     }
     levels_.push_back(std::move(levels));
   }
+  segmentPages_.clear();
   for (const auto& m : motion_) {
     std::vector<int> idx;
     for (const auto& name : m.pages) idx.push_back(pageIndex(name));
     segmentPages_.push_back(std::move(idx));
   }
-  desk_ = drawDesk(intrinsics_.size, seed_);
+}
+
+void SyntheticCamera::followPages(const std::vector<PageImage>& pages) {
+  if (followTour_ <= 0) return;
+  bool same = pages.size() == pages_.size();
+  for (std::size_t i = 0; same && i < pages.size(); ++i) same = pages[i].name == pages_[i].name;
+  if (same) return;
+  std::vector<SyntheticPage> drawn;
+  std::vector<std::string> names;
+  for (const PageImage& p : pages) {
+    drawn.push_back({p.name, readPicture(p.file, cv::IMREAD_COLOR), p.width});
+    names.push_back(p.name);
+  }
+  pages_ = std::move(drawn);
+  motion_ = gentleTour(names, followTour_);
+  segment_ = 0;
+  inSegment_ = 0;
+  preparePages();
 }
 
 int SyntheticCamera::pageIndex(std::string_view name) const {
@@ -141,6 +168,16 @@ bool SyntheticCamera::read(CameraFrame& frame) {
   while (segment_ < motion_.size() && inSegment_ >= motion_[segment_].frames) {
     ++segment_;
     inSegment_ = 0;
+  }
+  if (segment_ >= motion_.size() && loop_) {
+    segment_ = 0;
+    inSegment_ = 0;
+    if (motion_.empty()) {  // nothing to show yet: the desk
+      render({}, {}, next_, frame);
+      frame.index = next_;
+      frame.time = double(next_++) / 60.0;
+      return true;
+    }
   }
   if (segment_ >= motion_.size()) return false;
   const MotionSegment& m = motion_[segment_];

@@ -60,6 +60,17 @@ class SyntheticCamera : public CameraSource {
   // lasts.
   static std::vector<MotionSegment> hold(const std::string& page);
 
+  // Follow the scene that is open: when another scene opens, its pages are
+  // drawn from then on, each in turn for `framesEach` pictures (a camera
+  // made with a motion file or a held page keeps its pages). With `loop`
+  // (a window) the tour starts again after its last page and a scene
+  // without pages shows the empty desk, so the camera never ends.
+  void followScenes(int framesEach, bool loop) {
+    followTour_ = framesEach;
+    loop_ = loop;
+  }
+  void followPages(const std::vector<PageImage>& pages) override;
+
   bool read(CameraFrame& frame) override;
   cv::Size size() const override { return intrinsics_.size; }
   const Intrinsics& intrinsics() const override { return intrinsics_; }
@@ -77,6 +88,8 @@ class SyntheticCamera : public CameraSource {
   std::size_t frameCount() const;
 
  private:
+  void preparePages();  // levels_ and segmentPages_ for pages_ and motion_
+
   std::vector<SyntheticPage> pages_;
   std::vector<std::vector<cv::Mat>> levels_;  // each page halved again and again
   Intrinsics intrinsics_;
@@ -89,6 +102,8 @@ class SyntheticCamera : public CameraSource {
   std::size_t segment_ = 0;
   int inSegment_ = 0;
   std::uint64_t next_ = 0;
+  int followTour_ = 0;  // frames each page shows when following scenes; 0: not following
+  bool loop_ = false;
 };
 
 // Builds a page's placement into a pose: rotation and translation in
