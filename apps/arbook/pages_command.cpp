@@ -3,9 +3,10 @@
 #include <fmt/format.h>
 
 #include <memory>
-#include <set>
+#include <optional>
 
 #include "apps/arbook/app_classes.hpp"
+#include "apps/arbook/book_scenes.hpp"
 #include "apps/arbook/commands.hpp"
 #include "platform/backends/vision/camera_tracker.hpp"
 #include "platform/backends/vision/page_score.hpp"
@@ -26,26 +27,10 @@ struct PagesOptions {
 
 int scorePages(const PagesOptions& opt, std::ostream& out, std::ostream& err) {
   registerAllClasses();
-  std::shared_ptr<const platform::Content> content;
-  try {
-    content = std::make_shared<const platform::Content>(platform::Content::load(opt.content));
-  } catch (const std::exception& e) {
-    err << "error: " << e.what() << '\n';
-    return kBadInput;
-  }
-  std::vector<std::string> scenes;
-  if (!opt.scene.empty()) {
-    if (!content->hasScene(opt.scene)) {
-      err << "error: " << (content->folder() / "catalogue.json").string() << ": no scene named '" << opt.scene
-          << "'\n";
-      return kBadInput;
-    }
-    scenes.push_back(opt.scene);
-  } else {
-    std::set<std::filesystem::path> files;
-    for (const auto& [name, file] : content->scenes())
-      if (files.insert(content->sceneFile(name)).second) scenes.push_back(name);
-  }
+  std::optional<BookScenes> chosen = bookScenes(opt.content, opt.scene, err);
+  if (!chosen) return kBadInput;
+  const std::shared_ptr<const platform::Content> content = chosen->content;
+  const std::vector<std::string>& scenes = chosen->scenes;
   int books = 0;
   for (const std::string& scene : scenes) {
     platform::Engine engine;

@@ -14,7 +14,7 @@
 
 #include "apps/arbook/app_classes.hpp"
 #include "apps/arbook/cli.hpp"
-#include "apps/arbook/near_names.hpp"
+#include "apps/arbook/book_scenes.hpp"
 #include "platform/core/library_chatter.hpp"
 #include "platform/services/audio.hpp"
 
@@ -144,11 +144,7 @@ std::unique_ptr<Session> Session::create(const SessionOptions& opt, std::ostream
   }
   const std::string scene = opt.scene.empty() ? content->startScene() : opt.scene;
   if (!content->hasScene(scene)) {
-    std::vector<std::string> names;
-    for (const auto& [name, file] : content->scenes()) names.push_back(name);
-    err << "error: " << (content->folder() / "catalogue.json").string() << ": no scene named '"
-        << platform::textExcerpt(scene) << "'" << didYouMean(nearestNames(scene, names))
-        << " (arbook scenes lists them)\n";
+    err << "error: " << unknownScene(*content, scene) << '\n';
     return nullptr;
   }
   if (!opt.trace.empty()) {
