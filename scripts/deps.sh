@@ -20,7 +20,10 @@ packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libfmt-
           # counting the instructions of a load (tools/count_load_instructions.py)
           valgrind
           # photographs used as pages and backgrounds by the tracker's accuracy report (docs/tracking.md)
-          python3-skimage)
+          python3-skimage
+          # the compiler cache the test script builds through, so that a second run on the machine,
+          # from any clone, compiles only what changed
+          ccache)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -13,6 +13,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 
+# Every native build goes through the machine's compiler cache (ccache), with
+# paths taken relative to this clone, so that CI's fresh clone compiles only
+# what changed since the last run on this machine. ARBOOK_CCACHE=0 leaves it out.
+if [ "${ARBOOK_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
+  export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+  export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+fi
+
 echo "== default build"
 cmake --preset default -DARBOOK_WERROR=ON >/dev/null
 cmake --build --preset default

@@ -22,6 +22,9 @@ case "$mode" in
   *) echo "web.sh: unknown command '$mode' (build, test, figures or serve [PORT])" >&2; exit 2 ;;
 esac
 start=$(date +%s)
+# The compiler cache does not know Emscripten's compiler: the web build
+# compiles directly.
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 scripts/deps-web.sh
 export NODE_PATH=/usr/share/nodejs
 echo "== web build (WebAssembly)"
