@@ -11,6 +11,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/backends/window/shaders.hpp"
 #include "platform/backends/window/window.hpp"
 #include "platform/runtime/tracker.hpp"
 
@@ -18,8 +19,6 @@ namespace platform::window {
 
 namespace {
 
-constexpr float kNear = 0.01f;
-constexpr float kFar = 100.0f;
 constexpr int kNothing = -2;  // a MeshView with nothing to draw
 constexpr int kSparkleCount = 18;
 // The coarse round shapes come after the shapes, in this order; a round
@@ -28,194 +27,17 @@ constexpr MeshShape kRound[] = {MeshShape::Sphere, MeshShape::Cylinder, MeshShap
 constexpr int kFirstCoarse = static_cast<int>(MeshShape::Sparkles) + 1;
 constexpr float kCoarseBelow = 64.0f;
 
-const char* const kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-layout(location = 2) in vec3 aColor;
-layout(location = 3) in vec2 aUv;
-layout(location = 4) in mat4 iModelView;  // 4 to 7
-layout(location = 8) in mat3 iNormal;     // 8 to 10
-layout(location = 11) in vec4 iColor;     // red, green, blue, glow
-uniform mat4 uProjection;
-out vec3 vNormal;
-out vec3 vColor;
-out vec3 vPosition;
-out vec2 vUv;
-out float vGlow;
-void main() {
-  vec4 position = iModelView * vec4(aPosition, 1.0);
-  gl_Position = uProjection * position;
-  vPosition = position.xyz;
-  vNormal = iNormal * aNormal;
-  vColor = aColor * iColor.rgb;
-  vUv = aUv;
-  vGlow = iColor.a;
-}
-)";
-
-const char* const kMeshFragment = R"(#version 330 core
-in vec3 vNormal;
-in vec3 vColor;
-in vec3 vPosition;
-in vec2 vUv;
-in float vGlow;
-uniform vec3 uLight;
-uniform sampler2D uTexture;
-out vec4 fragColor;
-void main() {
-  // Lit on the side the camera sees, so open surfaces light from both sides.
-  vec3 n = normalize(vNormal);
-  if (dot(n, vPosition) > 0.0) n = -n;
-  float lit = max(dot(n, uLight), 0.0);
-  vec3 base = vColor * texture(uTexture, vUv).rgb;
-  fragColor = vec4(mix(base * (0.45 + 0.6 * lit), base, vGlow), 1.0);
-}
-)";
-
-const char* const kPictureVertex = R"(#version 330 core
-uniform vec4 uRect;  // clip space: x0, y0, x1, y1
-out vec2 vUv;
-void main() {
-  vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
-  vUv = vec2(corner.x, 1.0 - corner.y);
-  gl_Position = vec4(mix(uRect.xy, uRect.zw, corner), 0.0, 1.0);
-}
-)";
-
-// The picture's bytes as the camera gave them, blue, green, red, in a
-// one-channel texture three times as wide; filtered linearly here.
-const char* const kPictureFragment = R"(#version 330 core
-in vec2 vUv;
-uniform sampler2D uPicture;
-uniform ivec2 uSize;  // the picture's size in pixels
-out vec4 fragColor;
-vec3 pixel(ivec2 p) {
-  p = clamp(p, ivec2(0), uSize - 1);
-  int x = 3 * p.x;
-  return vec3(texelFetch(uPicture, ivec2(x + 2, p.y), 0).r, texelFetch(uPicture, ivec2(x + 1, p.y), 0).r,
-              texelFetch(uPicture, ivec2(x, p.y), 0).r);
-}
-void main() {
-  vec2 at = vUv * vec2(uSize) - 0.5;
-  ivec2 i = ivec2(floor(at));
-  vec2 f = at - floor(at);
-  vec3 top = mix(pixel(i), pixel(i + ivec2(1, 0)), f.x);
-  vec3 bottom = mix(pixel(i + ivec2(0, 1)), pixel(i + ivec2(1, 1)), f.x);
-  fragColor = vec4(mix(top, bottom, f.y), 1.0);
-}
-)";
-
-const char* const kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uProjection;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
-}
-)";
-
-const char* const kUiFragment = R"(#version 330 core
-in vec2 vUv;
-in vec4 vColor;
-uniform sampler2D uTexture;
-out vec4 fragColor;
-void main() { fragColor = vColor * texture(uTexture, vUv); }
-)";
-
-GLuint compile(GLenum kind, const char* source) {
-  GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char log[512] = {};
-    glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    throw WindowError(fmt::format("the OpenGL driver cannot build a shader: {}", log));
-  }
-  return s;
-}
-
-GLuint program(const char* vertex, const char* fragment) {
-  GLuint p = glCreateProgram();
-  const GLuint v = compile(GL_VERTEX_SHADER, vertex), f = compile(GL_FRAGMENT_SHADER, fragment);
-  glAttachShader(p, v);
-  glAttachShader(p, f);
-  glLinkProgram(p);
-  glDeleteShader(v);
-  glDeleteShader(f);
-  GLint ok = 0;
-  glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (!ok) throw WindowError("the OpenGL driver cannot link a shader program");
-  return p;
-}
 
 glm::mat4 localMatrix(const SceneObject& o) {
   return glm::translate(glm::mat4(1.0f), o.localPosition()) * glm::mat4_cast(o.localRotation()) *
          glm::scale(glm::mat4(1.0f), o.localScale());
 }
 
-// A pinhole camera's projection into GL clip space, for camera axes x right,
-// y up, z forward and pixels measured from the top left.
-glm::mat4 pinhole(float fx, float fy, float cx, float cy, glm::vec2 size) {
-  glm::mat4 p(0.0f);
-  p[0][0] = 2.0f * fx / size.x;
-  p[2][0] = 2.0f * cx / size.x - 1.0f;
-  p[1][1] = 2.0f * fy / size.y;
-  p[2][1] = 1.0f - 2.0f * cy / size.y;
-  p[2][2] = (kFar + kNear) / (kFar - kNear);
-  p[3][2] = -2.0f * kFar * kNear / (kFar - kNear);
-  p[2][3] = 1.0f;
-  return p;
-}
 
 float fract(float x) { return x - std::floor(x); }
 
 }  // namespace
 
-bool View::project(const glm::vec3& world, glm::vec2& pixel) const {
-  const glm::vec4 clip = projection * view * glm::vec4(world, 1.0f);
-  if (clip.w <= kNear) return false;
-  pixel = {(clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(size.x),
-           (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(size.y)};
-  return true;
-}
-
-View makeView(Engine& engine, glm::ivec2 size, const vision::Intrinsics* intrinsics) {
-  View v;
-  v.size = glm::max(size, glm::ivec2(1));
-  const glm::vec2 s(v.size);
-  const ViewCamera* camera = ViewCamera::main(engine);
-  if (camera) {
-    const SceneObject& o = camera->object();
-    v.view = glm::inverse(glm::translate(glm::mat4(1.0f), o.position()) * glm::mat4_cast(o.rotation()));
-  }
-  float fx, fy, cx, cy;
-  if (intrinsics && intrinsics->size.width > 0 && intrinsics->size.height > 0) {
-    const glm::vec2 picture(static_cast<float>(intrinsics->size.width), static_cast<float>(intrinsics->size.height));
-    const float scale = std::max(s.x / picture.x, s.y / picture.y);
-    const glm::vec2 offset = 0.5f * (s - picture * scale);
-    v.picture = {offset.x, offset.y, picture.x * scale, picture.y * scale};
-    const cv::Matx33d& k = intrinsics->matrix;
-    fx = static_cast<float>(k(0, 0)) * scale;
-    fy = static_cast<float>(k(1, 1)) * scale;
-    cx = static_cast<float>(k(0, 2)) * scale + offset.x;
-    cy = static_cast<float>(k(1, 2)) * scale + offset.y;
-  } else {
-    const float fov = camera ? camera->verticalFieldOfView : 60.0f;
-    fy = fx = 0.5f * s.y / std::tan(0.5f * glm::radians(fov));
-    cx = 0.5f * s.x;
-    cy = 0.5f * s.y;
-  }
-  v.verticalFieldOfView = glm::degrees(2.0f * std::atan(0.5f * s.y / fy));
-  v.projection = pinhole(fx, fy, cx, cy, s);
-  return v;
-}
 
 struct SceneRenderer::Gpu {
   struct Mesh {
@@ -282,14 +104,14 @@ std::size_t aligned(std::size_t n) { return (n + 15) & ~std::size_t{15}; }
 SceneRenderer::SceneRenderer(std::filesystem::path contentFolder)
     : content_(std::move(contentFolder)), gpu_(std::make_unique<Gpu>()) {
   Gpu& g = *gpu_;
-  g.meshProgram = program(kMeshVertex, kMeshFragment);
+  g.meshProgram = buildProgram(shaders::kMeshVertex, shaders::kMeshFragment);
   g.uProjection = glGetUniformLocation(g.meshProgram, "uProjection");
   g.uLight = glGetUniformLocation(g.meshProgram, "uLight");
   g.uTexture = glGetUniformLocation(g.meshProgram, "uTexture");
-  g.pictureProgram = program(kPictureVertex, kPictureFragment);
+  g.pictureProgram = buildProgram(shaders::kPictureVertex, shaders::kPictureFragment);
   g.uRect = glGetUniformLocation(g.pictureProgram, "uRect");
   g.uSize = glGetUniformLocation(g.pictureProgram, "uSize");
-  g.uiProgram = program(kUiVertex, kUiFragment);
+  g.uiProgram = buildProgram(shaders::kUiVertex, shaders::kUiFragment);
   g.uUiProjection = glGetUniformLocation(g.uiProgram, "uProjection");
   g.uUiTexture = glGetUniformLocation(g.uiProgram, "uTexture");
   // The samplers all read texture unit 0.
@@ -519,7 +341,7 @@ void SceneRenderer::caption(MeshView& mv, const glm::mat4& world, std::size_t fi
       const glm::vec4 local((corner & 1) ? mesh.high.x : mesh.low.x, (corner & 2) ? mesh.high.y : mesh.low.y,
                             (corner & 4) ? mesh.high.z : mesh.low.z, 1.0f);
       const glm::vec4 clip = projection * (modelView * local);
-      if (clip.w > kNear)
+      if (clip.w > View::kNear)
         lowest = std::max(lowest, (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(view.size.y));
     }
   }

@@ -20,31 +20,13 @@
 
 #include "platform/backends/vision/camera_source.hpp"
 #include "platform/backends/window/meshes.hpp"
+#include "platform/backends/window/view.hpp"
 #include "platform/components/camera.hpp"
 #include "platform/runtime/engine.hpp"
 
 struct ImDrawData;
 
 namespace platform::window {
-
-// Where the scene is seen from and how it lands on the window.
-struct View {
-  glm::ivec2 size{1, 1};       // window pixels
-  glm::mat4 view{1.0f};        // world to camera (x right, y up, z forward)
-  glm::mat4 projection{1.0f};  // camera to clip space
-  glm::vec4 picture{0.0f};     // where the camera picture lies: x, y (top left), width, height in pixels
-  float verticalFieldOfView = 60.0f;  // degrees, as the window shows it
-
-  // The window pixel (origin top left) a world point lands on; false when it
-  // lies behind the camera.
-  bool project(const glm::vec3& world, glm::vec2& pixel) const;
-};
-
-// The view of the engine's main camera (or one at the origin looking along
-// +z when no camera is shown) on a window of `size`. With `intrinsics` the
-// picture of that camera fills the window (cropped, not stretched) and the
-// projection follows it; without, the main camera's field of view is used.
-View makeView(Engine& engine, glm::ivec2 size, const vision::Intrinsics* intrinsics);
 
 // The colour of the window where nothing is drawn and there is no picture.
 inline constexpr float kBackdrop[3] = {0.16f, 0.17f, 0.20f};
