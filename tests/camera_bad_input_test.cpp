@@ -37,10 +37,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
+using enginetest::CliRun;
 
 // Runs arbook; a run still going after 30 s is taken to wait on one of
 // `fifos`, which are then opened for writing (and closed) to let it go.

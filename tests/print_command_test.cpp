@@ -22,19 +22,7 @@ namespace {
 
 using enginetest::ScratchFolder;
 
-struct Result {
-  int status;
-  std::string out, err;
-};
-
-Result arbookCli(std::vector<std::string> args) {
-  args.insert(args.begin(), "arbook");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int status = arbook::runCli(int(argv.size()), argv.data(), out, err);
-  return {status, out.str(), err.str()};
-}
+using Result = enginetest::CliRun;
 
 // Runs a poppler tool with its arguments as given (no shell); its output goes
 // to `stdoutFile`. Returns the exit status, or -1 when it cannot be started.
@@ -138,7 +126,7 @@ class PagesPrint : public ::testing::Test {
 TEST_F(PagesPrint, PagesKeepTheirPrintedSizeAndShareSheets) {
   Book book(0.1);
   const auto pdf = out.path() / "book.pdf";
-  const Result r = arbookCli({"pages", "print", "--content", book.content(), "--scene", "Book", "--out", pdf.string()});
+  const Result r = enginetest::runArbook({"pages", "print", "--content", book.content(), "--scene", "Book", "--out", pdf.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("5 pages on 2 A4 sheets"), std::string::npos) << r.out;
 
@@ -176,7 +164,7 @@ TEST_F(PagesPrint, PagesKeepTheirPrintedSizeAndShareSheets) {
 // bundled books print whole.
 TEST_F(PagesPrint, BundledBookPrintsOnePageToASheet) {
   const auto pdf = out.path() / "alphabet.pdf";
-  const Result r = arbookCli({"pages", "print", "--scene", "AlphabetLeafwise", "--out", pdf.string()});
+  const Result r = enginetest::runArbook({"pages", "print", "--scene", "AlphabetLeafwise", "--out", pdf.string()});
   ASSERT_EQ(r.status, 0) << r.err;
   const auto boxes = mediaBoxes(pdf);
   ASSERT_FALSE(boxes.empty());
@@ -212,7 +200,7 @@ TEST_F(PagesPrint, BadInputLeavesTheOutputAlone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.error);
     out.write("kept.pdf", "earlier");
-    const Result r = arbookCli(c.args);
+    const Result r = enginetest::runArbook(c.args);
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
@@ -226,7 +214,7 @@ TEST_F(PagesPrint, BadInputLeavesTheOutputAlone) {
 // as the stated square size.
 TEST_F(PagesPrint, BoardSquaresHaveTheStatedSize) {
   const auto pdf = out.path() / "board.pdf";
-  const Result r = arbookCli({"calibrate", "--board-pdf", pdf.string(), "--board", "7x5", "--square", "20"});
+  const Result r = enginetest::runArbook({"calibrate", "--board-pdf", pdf.string(), "--board", "7x5", "--square", "20"});
   ASSERT_EQ(r.status, 0) << r.err;
   constexpr int dpi = 100;
   const cv::Mat sheet = render(pdf, 1, dpi);

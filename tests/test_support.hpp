@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,12 +18,28 @@
 #include <utility>
 #include <vector>
 
+#include "apps/arbook/cli.hpp"
 #include "platform/components/engine_classes.hpp"
 #include "platform/core/content.hpp"
 #include "platform/core/math.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace enginetest {
+
+// What `arbook ARGS...` gave: its exit status and both outputs.
+struct CliRun {
+  int status;
+  std::string out, err;
+};
+
+inline CliRun runArbook(std::vector<std::string> args) {
+  args.insert(args.begin(), "arbook");
+  std::vector<const char*> argv;
+  for (const auto& a : args) argv.push_back(a.c_str());
+  std::ostringstream out, err;
+  const int status = arbook::runCli(int(argv.size()), argv.data(), out, err);
+  return {status, out.str(), err.str()};
+}
 
 // What test components did, in order ("start:Lamp", "tick:Lamp@3", ...).
 inline std::vector<std::string>& journal() {

@@ -32,19 +32,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
-
-CliRun runArbook(std::vector<std::string> args) {
-  args.insert(args.begin(), "arbook");
-  std::vector<const char*> argv;
-  for (const auto& a : args) argv.push_back(a.c_str());
-  std::ostringstream out, err;
-  const int status = arbook::runCli(int(argv.size()), argv.data(), out, err);
-  return {status, out.str(), err.str()};
-}
+using enginetest::CliRun;
+using enginetest::runArbook;
 
 // "found bat", "lost bat", ... from a trace file.
 std::vector<std::string> pageEvents(const fs::path& trace) {
