@@ -1,36 +1,51 @@
-// The synthetic camera as a tool for people trying a book: one page held
-// still for as long as the run lasts.
+// The camera tools for people trying a book: one page held still for as
+// long as the run lasts, the synthetic camera following the open book, the
+// pictures recorded as a video and played back, the camera's options
+// checked before the run.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "apps/arbook/cli.hpp"
+#include "platform/backends/vision/camera_list.hpp"
+#include "test_support.hpp"
 
 namespace {
 
-struct RunResult {
-  int status;
-  std::string out, err;
-};
+namespace fs = std::filesystem;
+using enginetest::CliRun;
+using enginetest::runArbook;
 
-RunResult arbookRun(std::vector<const char*> args) {
-  args.insert(args.begin(), {"arbook", "run", "--content", ARBOOK_SOURCE_DIR "/content", "--scene", "Leafwise"});
-  std::ostringstream out, err;
-  const int status = arbook::runCli(static_cast<int>(args.size()), args.data(), out, err);
-  return {status, out.str(), err.str()};
+CliRun arbookRun(std::vector<std::string> args) {
+  args.insert(args.begin(), {"run", "--content", ARBOOK_SOURCE_DIR "/content", "--scene", "Leafwise"});
+  return runArbook(std::move(args));
+}
+
+// The lines of the printed account that tell of pages ("[frame  2 ...] page 'zebra' found: ...").
+std::vector<std::string> pageLines(const std::string& out) {
+  std::vector<std::string> lines;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.find("] page '") != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+std::string fileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 }  // namespace
 
 TEST(CameraTools, AHeldPageIsFoundOnceAndStaysFound) {
-  const RunResult held = arbookRun({"--synthetic", "hold:zebra", "--frames", "90"});
+  const CliRun held = arbookRun({"--synthetic", "hold:zebra", "--frames", "90"});
   ASSERT_EQ(held.status, 0) << held.err;
   EXPECT_NE(held.out.find("done: 90 frames, 1.483 s of game time, 1 pages found, 0 lost"), std::string::npos)
       << held.out;
-  const RunResult wrong = arbookRun({"--synthetic", "hold:zebr", "--frames", "10"});
+  const CliRun wrong = arbookRun({"--synthetic", "hold:zebr", "--frames", "10"});
   EXPECT_EQ(wrong.status, 2);
   EXPECT_EQ(wrong.err, "error: --synthetic hold:zebr: the scene has no page 'zebr'; did you mean 'zebra'?\n");
 }
@@ -40,8 +55,88 @@ TEST(CameraTools, AHeldPageIsFoundOnceAndStaysFound) {
 TEST(CameraTools, TheSyntheticCameraDrawsTheBookThatIsOpen) {
   const std::string script = testing::TempDir() + "camera_tools_switch.scenario";
   std::ofstream(script) << "frames 1\nscene Veggies\nframes 120\n";
-  const RunResult r = arbookRun({"--synthetic", "--scenario", script.c_str()});
+  const CliRun r = arbookRun({"--synthetic", "--scenario", script});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("scene 'Veggies' loaded"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("page 'Artichoke' found"), std::string::npos) << r.out;  // the first of its book
+}
+
+// What the tracker saw, recorded in each kind of video, plays back to the
+// same pages found and lost at the same frames; the video appears only
+// once whole, and a run refused before its start leaves an older file of
+// the name as it was.
+TEST(CameraTools, ARecordedVideoPlaysBackToTheSamePages) {
+  enginetest::ScratchFolder dir;
+  const fs::path motion = dir.path() / "two.motion";
+  std::ofstream(motion) << "show zebra 12 coverage=0.3 tilt=0..20\nempty 10\nshow cat 12 coverage=0.25 turn=-10..10\n";
+  for (const char* name : {"two.avi", "two.mp4"}) {  // .y4m: SmallBook.Y4mClipOfTheSyntheticCameraPlaysBackTheSameTour
+    SCOPED_TRACE(name);
+    const fs::path video = dir.path() / name;
+    const CliRun recorded =
+        arbookRun({"--synthetic", motion.string(), "--picture-size", "320x240", "--record-video", video.string()});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    ASSERT_TRUE(fs::is_regular_file(video));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // no part left
+    const CliRun played = arbookRun({"--video", video.string()});
+    ASSERT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(pageLines(played.out), pageLines(recorded.out));
+    EXPECT_EQ(pageLines(recorded.out).size(), 3u) << recorded.out;  // zebra found and lost, cat found
+    fs::remove(video);
+  }
+  const fs::path old = dir.path() / "old.avi";
+  std::ofstream(old) << "an older recording";
+  const CliRun refused = arbookRun({"--synthetic", "--record-video", old.string(), "--fov", "500"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(fileText(old), "an older recording");
+}
+
+// Each camera option is checked before anything runs, with what is wrong.
+TEST(CameraTools, CameraOptionsAreCheckedBeforeTheRun) {
+  enginetest::ScratchFolder dir;
+  const fs::path folder = dir.path() / "clip.avi";
+  fs::create_directory(folder);
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const std::vector<Case> table = {
+      {{"--camera", "0", "--camera-size", "100000x100000"},
+       "error: --camera-size: 100000x100000 is too large: each side at most 4096 pixels\n"},
+      {{"--camera", "0", "--camera-size", "32x32"}, "error: --camera-size: 32x32 is too small: each side at least 64 pixels\n"},
+      {{"--camera", "0", "--camera-size", "1280"},
+       "error: --camera-size: expected WIDTHxHEIGHT in pixels (such as 640x480), found '1280'\n"},
+      {{"--camera", "0", "--camera-size", "-640x480"},
+       "error: --camera-size: expected WIDTHxHEIGHT in pixels (such as 640x480), found '-640x480'\n"},
+      {{"--synthetic", "--camera-size", "640x480"}, "error: --camera-size requires --camera\n"},
+      {{"--synthetic", "--record-video", "/nonexistent/clip.avi"},
+       "error: --record-video: the folder /nonexistent does not exist\n"},
+      {{"--synthetic", "--record-video", "clip.mkv"},
+       "error: --record-video: a video is written as .avi (MJPEG), .mp4 (H.264) or .y4m (uncompressed), not '.mkv'\n"},
+      {{"--synthetic", "--record-video", folder.string()}, "error: --record-video: " + folder.string() + " is a folder\n"},
+  };
+  for (const Case& c : table) {
+    const CliRun r = arbookRun(c.args);
+    EXPECT_EQ(r.status, 2) << c.error;
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// The cameras of a folder of device nodes: only character devices named
+// videoN count, so a folder without any lists none; the command says so and
+// what to use instead.
+TEST(CameraTools, ListingCamerasLeavesOutWhatIsNoCamera) {
+  enginetest::ScratchFolder dir;
+  std::ofstream(dir.path() / "video0") << "not a device";
+  fs::create_directory(dir.path() / "video1");
+  EXPECT_TRUE(platform::vision::listCameras(dir.path()).empty());
+  EXPECT_TRUE(platform::vision::listCameras(dir.path() / "missing").empty());
+  const CliRun r = arbookRun({"--list-cameras"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  if (platform::vision::listCameras().empty())
+    EXPECT_EQ(r.out, "no camera found (no /dev/video* device gives pictures); without one, --synthetic draws the "
+                     "book's pages itself and --video FILE plays a clip\n");
+  else
+    EXPECT_TRUE(r.out.starts_with("--camera ")) << r.out;
 }

@@ -4,18 +4,22 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <opencv2/imgcodecs.hpp>
 #include <optional>
 #include <stdexcept>
 
+#include "apps/arbook/cli.hpp"
 #include "apps/arbook/near_names.hpp"
 #include "platform/backends/vision/motion_file.hpp"
 #include "platform/backends/vision/picture_file.hpp"
 #include "platform/backends/vision/sources.hpp"
 #include "platform/backends/vision/synthetic_camera.hpp"
-#include "platform/backends/vision/y4m_writer.hpp"
+#include "platform/backends/vision/camera_list.hpp"
+#include "platform/backends/vision/video_writer.hpp"
+#include "platform/core/load_error.hpp"
 #include "platform/runtime/engine.hpp"
 
 namespace arbook {
@@ -24,18 +28,58 @@ namespace vision = platform::vision;
 
 namespace {
 
-// "WxH", each side 64 to 4096, and nothing else.
-std::optional<cv::Size> pictureSize(const std::string& text) {
-  int w = 0, h = 0;
+constexpr int kLeastSide = 64, kMostSide = 4096;
+
+// "WxH" as two whole numbers, whatever their size; nothing when badly written.
+std::optional<std::pair<long long, long long>> sizeText(const std::string& text) {
+  long long w = 0, h = 0;
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return std::nullopt;
   const char* end = text.data() + text.size();
   auto [x, e1] = std::from_chars(text.data(), end, w);
-  if (e1 != std::errc() || x == end || *x != 'x') return std::nullopt;
+  if (e1 != std::errc() || x + 1 >= end || *x != 'x' || !std::isdigit(static_cast<unsigned char>(x[1])))
+    return std::nullopt;
   auto [rest, e2] = std::from_chars(x + 1, end, h);
-  if (e2 != std::errc() || rest != end || w < 64 || h < 64 || w > 4096 || h > 4096) return std::nullopt;
-  return cv::Size(w, h);
+  if (e2 != std::errc() || rest != end) return std::nullopt;
+  return std::pair{w, h};
+}
+
+// "WxH", each side 64 to 4096, and nothing else.
+std::optional<cv::Size> pictureSize(const std::string& text) {
+  if (!pictureSizeProblem(text).empty()) return std::nullopt;
+  const auto wh = sizeText(text);
+  return cv::Size(int(wh->first), int(wh->second));
 }
 
 }  // namespace
+
+std::string pictureSizeProblem(const std::string& text) {
+  const auto wh = sizeText(text);
+  if (!wh) return fmt::format("expected WIDTHxHEIGHT in pixels (such as 640x480), found '{}'", platform::textExcerpt(text));
+  if (wh->first > kMostSide || wh->second > kMostSide)
+    return fmt::format("{} is too large: each side at most {} pixels", text, kMostSide);
+  if (wh->first < kLeastSide || wh->second < kLeastSide)
+    return fmt::format("{} is too small: each side at least {} pixels", text, kLeastSide);
+  return "";
+}
+
+int listCameras(std::ostream& out) {
+  const std::vector<vision::CameraDevice> cameras = vision::listCameras();
+  if (cameras.empty()) {
+    out << "no camera found (no /dev/video* device gives pictures); without one, --synthetic draws the book's "
+           "pages itself and --video FILE plays a clip\n";
+    return kOk;
+  }
+  for (const vision::CameraDevice& c : cameras) {
+    out << fmt::format("--camera {}  {}", c.index, c.node.string());
+    if (!c.name.empty()) out << "  " << c.name;
+    if (!c.problem.empty()) out << "  (" << c.problem << ")";
+    std::vector<std::string> sizes;
+    for (const cv::Size& s : c.sizes) sizes.push_back(fmt::format("{}x{}", s.width, s.height));
+    if (!sizes.empty()) out << "  " << fmt::format("{}", fmt::join(sizes, ", "));
+    out << '\n';
+  }
+  return kOk;
+}
 
 CLI::Validator finiteRange(double low, double high) {
   return CLI::Validator(
@@ -82,9 +126,18 @@ void addCameraOptions(CLI::App& command, CameraOptions& o) {
                    : std::string();
       });
   command.add_option("--picture-size", o.pictureSize, "Size of the synthetic camera's pictures, WxH")
-      ->check([](const std::string& s) {
-        return pictureSize(s) ? std::string() : std::string("expected WxH, each from 64 to 4096");
-      });
+      ->check(pictureSizeProblem);
+  command.add_option("--camera-size", o.cameraSize,
+                     "Picture size to ask of the live camera, WxH (it may give another: the size it gives is "
+                     "logged and used)")
+      ->check(pictureSizeProblem)
+      ->needs(cam);
+  command.add_flag("--list-cameras", o.listCameras,
+                   "List the cameras of this machine (their --camera numbers, names and sizes) and stop");
+  command.add_option("--record-video", o.recordVideo,
+                     "Also write the pictures the tracker sees to a video that --video plays back: .avi (MJPEG), "
+                     ".mp4 (H.264, a tenth of the size) or .y4m (uncompressed)")
+      ->check([](const std::string& file) { return vision::videoFileProblem(file); });
   command.add_option("--calibration", o.calibration, "OpenCV calibration file of the camera (see arbook calibrate)");
   command.add_option("--fov", o.fov, "Vertical field of view in degrees, without a calibration file")
       ->check(finiteRange(10.0, 150.0));
@@ -101,7 +154,16 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
   vision::LensSetting lens{o.calibration, o.fov};
   std::unique_ptr<vision::CameraSource> source;
   if (o.camera >= 0) {
-    source = vision::openLiveCamera(o.camera, lens);
+    const std::optional<cv::Size> asked =
+        o.cameraSize.empty() ? std::nullopt : pictureSize(o.cameraSize);
+    source = vision::openLiveCamera(o.camera, lens, asked.value_or(cv::Size()));
+    const cv::Size given = source->size();
+    if (asked && *asked != given)
+      engine.log().warn(fmt::format("camera {}: asked for {}x{}, it gives {}x{}; the pictures are {}x{}", o.camera,
+                                    asked->width, asked->height, given.width, given.height, given.width,
+                                    given.height));
+    else
+      engine.log().info(fmt::format("camera {}: pictures of {}x{}", o.camera, given.width, given.height));
     if (o.calibration.empty())
       engine.log().warn(fmt::format("camera {}: no --calibration, so poses use a guessed lens ({:g} degrees vertical "
                                     "field of view, no distortion); measure the camera with arbook calibrate",
@@ -148,6 +210,17 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
     source = std::move(camera);
   }
   if (!o.clip.empty()) source = std::make_unique<vision::RecordingSource>(std::move(source), o.clip, 30);
+  if (!o.recordVideo.empty()) {
+    // A video's own rate, else the frames' (one picture a frame).
+    const double fps = source->framesPerSecond() > 0 ? source->framesPerSecond()
+                                                     : std::round(1.0 / engine.fixedStep());
+    platform::Log& log = engine.log();
+    auto recording = std::make_unique<vision::RecordingSource>(
+        std::move(source), o.recordVideo, fps,
+        [&log](const std::string& problem) { log.error("--record-video: " + problem); });
+    log.info(fmt::format("recording the pictures to {}: {}", o.recordVideo, recording->recorder().describe()));
+    source = std::move(recording);
+  }
   vision::TrackerSettings settings;
   settings.lostAfter = o.lostAfter;
   const std::string& mode = !o.detection.empty() ? o.detection : o.camera >= 0 || o.realTime ? "background" : "next-frame";

@@ -3,6 +3,7 @@
 // where the pictures come from, the lens, and the tracker's settings.
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/backends/vision/camera_tracker.hpp"
@@ -30,6 +31,9 @@ struct CameraOptions {
   double fov = 60.0;        // --fov DEG, without a calibration file
   int lostAfter = platform::vision::TrackerSettings{}.lostAfter;  // --lost-after N
   std::string detection;    // --detection in-frame|next-frame|background; empty: by source
+  std::string cameraSize;   // --camera-size WxH: the size asked of a live camera
+  std::string recordVideo;  // --record-video FILE: the pictures the tracker saw, as a video
+  bool listCameras = false; // --list-cameras: list them and stop
   std::string clip;         // --write-y4m FILE (not in --help): the pictures also written as a .y4m clip
   bool realTime = false;    // frames follow the wall clock (a window): detection in the background by default
   const CLI::Option* synthetic = nullptr;
@@ -39,9 +43,18 @@ struct CameraOptions {
 };
 
 // Adds --camera N | --video FILE | --images DIR | --synthetic [MOTION]
-// (one at most), --seed, --picture-size, --calibration FILE, --fov DEG and
-// --lost-after N and --detection MODE to `command`.
+// (one at most), --camera-size WxH, --list-cameras, --record-video FILE,
+// --seed, --picture-size, --calibration FILE, --fov DEG and --lost-after N
+// and --detection MODE to `command`.
 void addCameraOptions(CLI::App& command, CameraOptions& options);
+
+// Why `text` is not a picture size "WxH" with each side from 64 to 4096
+// (badly written, or too small or too large), or "" when it is one.
+std::string pictureSizeProblem(const std::string& text);
+
+// `--list-cameras`: the cameras this machine has, one line each, or a line
+// saying there are none and what to use instead. Gives the exit status.
+int listCameras(std::ostream& out);
 
 // A check for a number option: a finite number from `low` to `high` ("nan"
 // and "inf" are refused, which a plain range check lets through).

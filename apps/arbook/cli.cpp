@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "apps/arbook/camera_options.hpp"
 #include "apps/arbook/commands.hpp"
 #include "apps/arbook/help_texts.hpp"
 #include "apps/arbook/near_names.hpp"
@@ -134,8 +135,13 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
     err << "error: " << (mistake.empty() ? e.what() : mistake) << '\n';
     return kBadInput;
   }
-  for (const Command& c : commands)
-    if (c.command->parsed()) return c.run(out, err);
+  for (const Command& c : commands) {
+    if (!c.command->parsed()) continue;
+    // A command with camera options lists the cameras instead of running.
+    if (const CLI::Option* list = c.command->get_option_no_throw("--list-cameras"); list && list->count())
+      return listCameras(out);
+    return c.run(out, err);
+  }
   return kBadInput;
 }
 

@@ -16,6 +16,7 @@
 #include "apps/arbook/cli.hpp"
 #include "apps/arbook/book_scenes.hpp"
 #include "platform/core/library_chatter.hpp"
+#include "platform/runtime/tracker.hpp"
 #include "platform/services/audio.hpp"
 
 namespace arbook {
@@ -199,6 +200,11 @@ int Session::play(long frames, std::ostream& err) {
 }
 
 int Session::finish(int status, std::ostream& err) {
+  // A camera closes here, before the closing line: a video it recorded is
+  // put in place, and a failure to do so is counted among the errors.
+  const int errors = engine_.log().levelCount(platform::LogLevel::Error);
+  engine_.setTracker(std::make_unique<platform::ScriptedTracker>());
+  if (status == kOk && engine_.log().levelCount(platform::LogLevel::Error) > errors) status = kExpectationFailed;
   if (trace_ && !trace_->flush()) {
     err << "error: --trace: " << opt_.trace << ": the trace could not be written in full (" << std::strerror(errno)
         << ")\n";

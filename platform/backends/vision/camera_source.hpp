@@ -62,6 +62,9 @@ class CameraSource {
   // Pictures that need not follow from one another (a folder of stills):
   // each is looked at on its own.
   virtual bool stills() const { return false; }
+  // The pictures a second the source gives (a video's rate), or 0 when it
+  // has none of its own (stills, the synthetic camera).
+  virtual double framesPerSecond() const { return 0.0; }
   // Another scene opened with these pages: a source that draws the pages
   // itself may draw these from now on. Throws std::runtime_error naming a
   // page picture that cannot be read.

@@ -63,7 +63,7 @@ class CaptureSource : public CameraSource {
       throw std::runtime_error(description_ + ": " + problem);
     if (first_.channels() == 1) cv::cvtColor(first_, first_, cv::COLOR_GRAY2BGR);
     intrinsics_ = lens.forSize(first_.size());
-    fps_ = live ? 0.0 : capture_.get(cv::CAP_PROP_FPS);
+    fps_ = capture_.get(cv::CAP_PROP_FPS);
     if (!(fps_ > 0 && fps_ < 1000)) fps_ = 30.0;
     start_ = std::chrono::steady_clock::now();
   }
@@ -85,6 +85,7 @@ class CaptureSource : public CameraSource {
   cv::Size size() const override { return intrinsics_.size; }
   const Intrinsics& intrinsics() const override { return intrinsics_; }
   std::string describe() const override { return description_; }
+  double framesPerSecond() const override { return fps_; }
 
  private:
   cv::VideoCapture capture_;
@@ -162,7 +163,7 @@ class ImageFolderSource : public CameraSource {
 // OpenCV's own warnings would add lines of their own to our one-line errors.
 void quietOpenCv() { cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT); }
 
-std::unique_ptr<CameraSource> openLiveCamera(int index, const LensSetting& lens) {
+std::unique_ptr<CameraSource> openLiveCamera(int index, const LensSetting& lens, cv::Size size) {
   quietOpenCv();
   const std::string name = fmt::format("camera {}", index);
   cv::VideoCapture capture;
@@ -170,12 +171,18 @@ std::unique_ptr<CameraSource> openLiveCamera(int index, const LensSetting& lens)
     // V4L2 named outright: left to choose, OpenCV asks every backend in
     // turn, gPhoto2's scan of the USB ports among them.
     capture.open(index, cv::CAP_V4L2);
+    if (capture.isOpened() && size.area() > 0) {
+      // The driver picks the nearest size it has; the first picture says which.
+      capture.set(cv::CAP_PROP_FRAME_WIDTH, size.width);
+      capture.set(cv::CAP_PROP_FRAME_HEIGHT, size.height);
+    }
   } catch (const cv::Exception&) {
   }
   if (!capture.isOpened())
     throw std::runtime_error(name +
-                             ": cannot open the camera (is a webcam plugged in? without one, --synthetic draws the "
-                             "book's pages itself and --video FILE plays a clip)");
+                             ": cannot open the camera (is a webcam plugged in? --list-cameras lists the cameras "
+                             "found; without one, --synthetic draws the book's pages itself and --video FILE plays "
+                             "a clip)");
   return std::make_unique<CaptureSource>(std::move(capture), name, lens, true, name + ": the camera gives no picture");
 }
 

@@ -18,7 +18,9 @@ struct LensSetting {
 
 // Each throws std::runtime_error with a one-line message naming the camera,
 // file or folder and what is wrong.
-std::unique_ptr<CameraSource> openLiveCamera(int index, const LensSetting& lens);
+// A live camera asked for pictures of `size` when it is not empty: the
+// camera may give another (the source's size() is what it gives).
+std::unique_ptr<CameraSource> openLiveCamera(int index, const LensSetting& lens, cv::Size size = {});
 std::unique_ptr<CameraSource> openVideoFile(const std::filesystem::path& file, const LensSetting& lens);
 // Every .png, .jpg, .jpeg and .bmp in the folder, in name order, one per frame;
 // all must have the size of the first.

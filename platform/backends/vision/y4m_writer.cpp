@@ -29,6 +29,7 @@ Y4mWriter::~Y4mWriter() {
 }
 
 void Y4mWriter::write(const cv::Mat& bgr) {
+  if (!out_) throw std::runtime_error(fmt::format("{}: the clip is closed", file_.string()));
   if (bgr.size() != size_ || bgr.type() != CV_8UC3)
     throw std::runtime_error(fmt::format("{}: frame {} is {}x{} ({} channels), the clip is {}x{} BGR", file_.string(),
                                          frames_, bgr.cols, bgr.rows, bgr.channels(), size_.width, size_.height));
@@ -41,13 +42,11 @@ void Y4mWriter::write(const cv::Mat& bgr) {
   ++frames_;
 }
 
-RecordingSource::RecordingSource(std::unique_ptr<CameraSource> inner, const std::filesystem::path& file, int fps)
-    : inner_(std::move(inner)), writer_(file, inner_->size(), fps) {}
-
-bool RecordingSource::read(CameraFrame& frame) {
-  if (!inner_->read(frame)) return false;
-  writer_.write(frame.image);
-  return true;
+void Y4mWriter::close() {
+  if (!out_) return;
+  const int result = std::fclose(out_);
+  out_ = nullptr;
+  if (result != 0) throw std::runtime_error(fmt::format("{}: the clip could not be written in full", file_.string()));
 }
 
 }  // namespace platform::vision

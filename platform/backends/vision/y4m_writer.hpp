@@ -4,10 +4,8 @@
 // pictures the native tracker saw.
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <opencv2/core.hpp>
 
-#include "platform/backends/vision/camera_source.hpp"
 
 namespace platform::vision {
 
@@ -24,6 +22,9 @@ class Y4mWriter {
   // Appends one 8-bit BGR picture of the clip's size. Throws
   // std::runtime_error on another size or a failed write.
   void write(const cv::Mat& bgr);
+  // Closes the clip; throws std::runtime_error naming the file when the
+  // last of it could not be written.
+  void close();
   int frames() const { return frames_; }
 
  private:
@@ -32,21 +33,6 @@ class Y4mWriter {
   cv::Size size_;
   cv::Mat yuv_;
   int frames_ = 0;
-};
-
-// A camera source that hands on another source's pictures and writes each
-// one to a clip as it goes.
-class RecordingSource : public CameraSource {
- public:
-  RecordingSource(std::unique_ptr<CameraSource> inner, const std::filesystem::path& file, int fps);
-  bool read(CameraFrame& frame) override;
-  cv::Size size() const override { return inner_->size(); }
-  const Intrinsics& intrinsics() const override { return inner_->intrinsics(); }
-  std::string describe() const override { return inner_->describe(); }
-
- private:
-  std::unique_ptr<CameraSource> inner_;
-  Y4mWriter writer_;
 };
 
 }  // namespace platform::vision
