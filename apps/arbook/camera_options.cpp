@@ -54,7 +54,7 @@ std::optional<cv::Size> pictureSize(const std::string& text) {
 
 std::string pictureSizeProblem(const std::string& text) {
   const auto wh = sizeText(text);
-  if (!wh) return fmt::format("expected WIDTHxHEIGHT in pixels (such as 640x480), found '{}'", platform::textExcerpt(text));
+  if (!wh) return fmt::format("expected WxH in pixels (such as 640x480), found '{}'", platform::textExcerpt(text));
   if (wh->first > kMostSide || wh->second > kMostSide)
     return fmt::format("{} is too large: each side at most {} pixels", text, kMostSide);
   if (wh->first < kLeastSide || wh->second < kLeastSide)
