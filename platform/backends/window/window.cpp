@@ -92,7 +92,17 @@ Window::Window(const WindowOptions& options) : fullscreen_(options.fullscreen) {
     const glm::ivec2 fitted = fittedSize({bounds.w, bounds.h});
     width = fitted.x, height = fitted.y;
   }
+  // Four samples a pixel smooth the edges of the models (and of the
+  // screenshots, read from the same buffer); a display without such a
+  // visual gets a window without them.
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
+  SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);
   window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
+  if (!window_) {
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    window_ = SDL_CreateWindow(options.title.c_str(), x, y, width, height, flags);
+  }
   if (!window_) {
     const std::string why = SDL_GetError();
     SDL_Quit();
