@@ -56,6 +56,8 @@ shot loading "Selection Scene" 0 "loadpace 4" "frames 1" "click Menu/GeneralList
 shot gallery General 40
 shot gallery-next General 40 "frames 2" "click Gallery/Next" "frames 1" "click Gallery/Next" "frames 1"
 book leafwise Leafwise africanelephant
+book cover Leafwise kidscover
+book instructions Age3to6 Instructions
 book age3to6 Age3to6 africanelephant
 book alphabet AlphabetLeafwise A
 book fruits Fruits BlackCurrant

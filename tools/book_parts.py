@@ -159,18 +159,24 @@ def page_anchor(page, on_found, on_lost, children, cls="PageAnchor", **fields):
 # ---------------------------------------------------------------- every book
 
 
+# What dims the scene behind a loading card (the menu's loading screen has
+# the same).
+LOADING_SHADE = {"class": "ScreenShade", "fields": {"opacity": 0.7}}
+
+
 def home_objects():
     """A root object "Navigation" with `Home` and its button.
 
     The button calls `Home.home`, which shows "Navigation/Loading" and
-    switches to the book selection.
+    switches to the book selection: a card in the middle of the screen over
+    a shade that dims the scene behind it, as the menu's loading screen does.
     """
     return {
         "name": "Navigation",
         "components": [{"class": "Home", "fields": {"Loading": "Navigation/Loading"}}],
         "children": [
             button("HomeButton", call("Navigation", "Home", "home"), layout=TOP_LEFT, text=button_text("Home")),
-            hidden("Loading", components=[label("Loading...", **MESSAGE)]),
+            hidden("Loading", components=[LOADING_SHADE, label("Loading...", **MESSAGE)]),
         ],
     }
 
@@ -352,6 +358,29 @@ def model_look(name, height=MODEL_HEIGHT, at=(0, 0, 0), caption=True, rotation=P
              "components": [model_view(name)]}
     components = [{"class": "MeshView", "fields": {"label": display_name("models", name)}}] if caption else []
     return {"components": components, "children": [child]}
+
+
+# What the animals books' two book-wide pages show: the cover three of the
+# animals its picture shows, standing together; the instructions page a
+# camera and a penguin; each with a card that says what to do. (name, x, z,
+# height) in the page's units, as model_look places a model: +z is the
+# page's top, away from the reader.
+BOOK_WIDE = {
+    "KidsCover": ([("Giraffe", -0.24, 0.2, 0.48), ("Elephant", 0.2, 0.15, 0.34), ("Lion", 0.0, -0.25, 0.22)],
+                  "Hello! Turn the page and point the camera at an animal."),
+    "Instruction": ([("PhotoCamera", -0.18, 0.05, 0.2), ("Penguin", 0.25, -0.05, 0.38)],
+                    "Hold the phone over a page: its animal pops up!"),
+}
+
+
+def book_wide_look(content):
+    """The fields of a book-wide page's content (`KidsCover`, `Instruction`):
+    its models, uncaptioned, and its card across the bottom of the screen."""
+    figures, text = BOOK_WIDE[content]
+    children = [{"name": name, "position": [x, 0, z], "rotation": list(POP_UP), "scale": [h, h, h],
+                 "components": [model_view(name)]} for name, x, z, h in figures]
+    children.append({"name": "Card", "components": [label(text, **INFO_CARD)]})
+    return {"children": children}
 
 
 def sparkle_fields():

@@ -23,8 +23,9 @@ Scene layout:
                         DeActivationAge3to6 and, on a page with variants,
                         then the group's hide handler
     Pages/<page>/<Model>            the animal's model (hidden)
-    Pages/kidscover/KidsCover       the cover content (hidden)
-    Pages/Instructions/Instruction  the instructions content (hidden)
+    Pages/kidscover/KidsCover       the cover content (hidden), as in the
+                                    first-edition book
+    Pages/Instructions/Instruction  the instructions content (hidden), the same
     Canvas/Cards/<Model>UI          information cards (hidden)
 
 A page with variants (the first member's page of a variant group) carries
@@ -45,7 +46,7 @@ ExtraAnimalActivation`); this script only places the objects.
 Run from anywhere: python3 tools/make_age3to6.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (PAGE_SIZE, model_look, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button,
+from book_parts import (PAGE_SIZE, book_wide_look, model_look, sparkle_fields, animal_book_pages, animal_models, animal_page_slots, button,
                         call, folder, generator_options, hidden, home_objects, info_card, page_anchor, read_boards,
                         top_row, tour_text, display_name, write_scene, write_tour)
 
@@ -104,8 +105,8 @@ def switcher_fields(book, switcher):
 
 def anchor(page, content, group):
     on_lost = [call(HOLDER, BOARDS[1], page)]
-    # The two book-wide pages carry no model.
-    look = {} if content in ("Instruction", "KidsCover") else model_look(content)
+    # The two book-wide pages show models without captions and a card.
+    look = book_wide_look(content) if content in ("Instruction", "KidsCover") else model_look(content)
     children = [hidden(content, **look)]
     if group:
         hide, members = group

@@ -11,12 +11,14 @@ Scene layout:
     Boards              ActivationController, UI and AnimalsAudion
     Spark               the one sparkle effect of the book (hidden)
     Pages/<L>           one page anchor per letter, page name "<L>"; found
-                        calls the letter's show handler, lost its hide
-                        handler, the panel's close handler and, for letters
-                        with a sound object, the sound's off handler
+                        calls the letter's show handler and plays its clip,
+                        lost its hide handler, the panel's close handler,
+                        for letters with a switched sound object the sound's
+                        off handler, and stops the clip
     Pages/<L>/<Item>    the letter's content (hidden), with its buttons:
-                        Info opens the letter's panel, Sound switches the
-                        item's sound object on
+                        Info opens the letter's panel, Sound plays the
+                        letter's clip again (and, where AnimalsAudion has a
+                        slot for the item, switches its sound object on)
     Pages/G/Gorilla     carries Gorilla: held at one world position and scale
     Pages/J/Joker       carries Joker; Walk (shown), HipHop, Flair, BK1, BK2
                         are its alternatives; the Moves button opens the
@@ -26,9 +28,10 @@ Scene layout:
     Canvas/JokerMenu    the UI's joker object (hidden): one button per
                         alternative, and Close
     Canvas/YLight       the UI's YLight object (hidden), with an Off button
-    Sounds/<Item>Sound  the sound objects (hidden), each playing its letter's
-                        clip (the letter and its word) from the Sound
-                        button until its Stop button
+    Sounds/<Item>Sound  the sound objects (hidden), one per letter, each
+                        holding its letter's clip (the letter and its word);
+                        the sixteen that AnimalsAudion switches carry a Stop
+                        button, shown from the Sound button on
 
 The letters, the boards' slots and handlers and the joker's alternatives
 come from the class registry (`arbook classes --json ActivationController UI
@@ -70,7 +73,7 @@ class Letter:
     def __init__(self, slot, show, hide, panel):
         self.slot, self.item, self.show, self.hide = slot, ITEMS[slot], show, hide
         self.open, self.close = panel
-        self.sound = None  # (slot, on, off) when the item has a sound object
+        self.sound = None  # (slot, on, off) when AnimalsAudion switches the item's sound object
 
     @property
     def content(self):
@@ -115,9 +118,10 @@ class Book:
 def letter_content(book, letter):
     children = [button("Info", call("Boards", "UI", letter.open), layout=BOTTOM_RIGHT)]
     extra = {}
-    if letter.sound:
-        children.append(button("Sound", call("Boards", "AnimalsAudion", letter.sound[1]),
-                               call(letter.sound_object, "AudioEmitter", "play"), layout=BOTTOM_LEFT))
+    # Every letter speaks; AnimalsAudion switches the sound objects it has a
+    # slot for (their Stop button shows), the others only play.
+    switch = [call("Boards", "AnimalsAudion", letter.sound[1])] if letter.sound else []
+    children.append(button("Sound", *switch, call(letter.sound_object, "AudioEmitter", "play"), layout=BOTTOM_LEFT))
     if letter.slot == "G":
         extra["components"] = [{"class": "Gorilla"}]
     if letter.slot == "J":
@@ -140,11 +144,13 @@ def anchor(book, letter):
     lost = [call("Boards", "ActivationController", letter.hide), call("Boards", "UI", letter.close)]
     if letter.sound:
         lost.append(call("Boards", "AnimalsAudion", letter.sound[2]))
+    lost.append(call(letter.sound_object, "AudioEmitter", "stop"))
     if letter.slot == "J":
         lost.append(call("Boards", "UI", book.panels["joker"][1]))
     if letter.slot == "Y":
         lost.append(call("Boards", "UI", book.panels["YLight"][1]))
-    return page_anchor(letter.slot, [call("Boards", "ActivationController", letter.show)], lost,
+    found = [call("Boards", "ActivationController", letter.show), call(letter.sound_object, "AudioEmitter", "play")]
+    return page_anchor(letter.slot, found, lost,
                        [letter_content(book, letter)], size=PAGE_SIZE)
 
 
@@ -183,8 +189,9 @@ def scene(book):
             hidden(f"{x.item}Sound",
                    components=[{"class": "AudioEmitter", "fields": {"clip": f"letters/{x.slot}.ogg"}}],
                    children=[button("Stop", call("Boards", "AnimalsAudion", x.sound[2]),
-                                    call(x.sound_object, "AudioEmitter", "stop"), layout=BOTTOM_LEFT)])
-            for x in book.letters if x.sound]),
+                                    call(x.sound_object, "AudioEmitter", "stop"), layout=BOTTOM_LEFT)]
+                   if x.sound else [])
+            for x in book.letters]),
         home_objects(),
     ]}
 
@@ -201,20 +208,21 @@ def tour(book):
     for x in book.letters:
         lines += [f"found {x.slot}", "frames 1",
                   f"expect active {x.content} true", "expect active Spark true",
+                  f"expect clip {x.sound_object} letters/{x.slot}.ogg", f"expect audio {x.sound_object} playing",
                   f"click {x.content}/Info", "frames 1",
                   f"expect active {x.panel} true",
                   f"click {x.panel}/Close", "frames 1",
                   f"expect active {x.panel} false", f"expect active {x.content} true"]
+        lines += [f"click {x.content}/Sound", "frames 1", f"expect audio {x.sound_object} playing"]
         if x.sound:
-            lines += [f"click {x.content}/Sound", "frames 1",
-                      f"expect active {x.sound_object} true"]
+            lines.append(f"expect active {x.sound_object} true")
         # Leave the panel open: losing the page closes it.
         lines += [f"click {x.content}/Info", f"lost {x.slot}", "frames 1",
                   f"expect active {x.content} false", "expect active Spark false",
                   f"expect active {x.panel} false"]
         if x.sound:
             lines.append(f"expect active {x.sound_object} false")
-        lines.append("")
+        lines += [f"expect audio {x.sound_object} stopped", ""]
 
     lines += ["# The sound button plays while its page is shown; the Stop button ends it.",
               "found B", "frames 1", "click Pages/B/Bee/Sound", "frames 1",

@@ -19,8 +19,10 @@ Scene layout:
     Pages/<page>/<Model>            the animal's model (hidden): drawn, with a
                         hit box, scalable by pinching, turned by dragging and
                         put back by its reset button
-    Pages/kidscover/KidsCover       the cover content (hidden)
-    Pages/Instructions/Instruction  the instructions content (hidden)
+    Pages/kidscover/KidsCover       the cover content (hidden): three of the
+                        book's animals and a card saying what to do
+    Pages/Instructions/Instruction  the instructions content (hidden): a camera,
+                        a penguin and a card saying how
     Canvas/Cards/<Model>UI          information cards (hidden)
     Canvas/ResetButtons/Reset<Model> reset buttons (hidden); a click resets
                         the model of the same name
@@ -33,7 +35,7 @@ The pages, the slots and what each page shows come from the class registry
 Run from anywhere: python3 tools/make_leafwise.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (BOTTOM_LEFT, BOTTOM_RIGHT, PAGE_SIZE, MODEL_HEIGHT, model_look, model_view, sparkle_fields, animal_book_pages, animal_models, animal_page_slots,
+from book_parts import (BOTTOM_LEFT, book_wide_look, BOTTOM_RIGHT, PAGE_SIZE, MODEL_HEIGHT, model_look, model_view, sparkle_fields, animal_book_pages, animal_models, animal_page_slots,
                         button_component, button_text, call, display_name, folder, generator_options, hidden, home_objects, info_card, label,
                         page_anchor, read_boards, tour_text, write_scene_and_tour)
 
@@ -58,7 +60,7 @@ def model(name):
 
 
 def anchor(board, page, content):
-    child = model(content) if content in animal_models(board) else hidden(content)
+    child = model(content) if content in animal_models(board) else hidden(content, **book_wide_look(content))
     return page_anchor(page, [call(HOLDER, BOARDS[0], page)], [call(HOLDER, BOARDS[1], page)], [child],
                        cls="SmoothedPageAnchor", size=PAGE_SIZE)
 

@@ -16,7 +16,8 @@ Scene layout (the same for both books; BOARD is FruitsAD or VeggiesAD):
                         calls the item's show handler on BOARD, lost its hide
                         handler
     Pages/<Model>/<Model>      the item's model (hidden)
-    Pages/<Model>/<Model>Talk  the item's talk object (hidden)
+    Pages/<Model>/<Model>Talk  the item's talk object (hidden): a speech bubble
+                               with a line of its own (model Talk<Model>)
 
 The pages (each item's model slot and handlers) come from the class registry
 (`arbook classes --json FruitsAD VeggiesAD`); this script places the objects.
@@ -104,7 +105,14 @@ def read_items(board):
 def anchor(book, model, stem):
     return page_anchor(model, [call(HOLDER, book.board, stem + "A")], [call(HOLDER, book.board, stem + "D")],
                        [hidden(model, **model_look(model)),
-                        hidden(model + "Talk", **model_look("Talk", 0.25, at=(0.28, 0.15, 0.3), caption=False))], size=PAGE_SIZE)
+                        hidden(model + "Talk", **model_look(talk_model(model), 0.25, at=(0.28, 0.15, 0.3), caption=False))],
+                       size=PAGE_SIZE)
+
+
+def talk_model(model):
+    """The speech bubble of item `model`'s page: its own line about the item
+    (tools/content_art/sources.py, TALK), written into the bubble's picture."""
+    return "Talk" + model
 
 
 def slot_paths(book):

@@ -276,7 +276,7 @@ def main():
         out = args.content / "models"
         out.mkdir(parents=True, exist_ok=True)
         extra = set()
-        # The animals books' variant members, the produce books' character and speech.
+        # The animals books' variant members, the produce books' character.
         for book in ("Age3to6",):
             doc = json.loads((args.content / "scenes" / f"{book}.json").read_text())
             for o in doc["objects"]:
@@ -285,7 +285,10 @@ def main():
                         for ch in p.get("children", []):
                             if ch["name"] not in ("Variants",) and "Variants" not in ch["name"]:
                                 extra.add(ch["name"])
-        extra |= {"Boy", "Talk", "Pinwheel"}
+        # The speech bubbles of the produce pages, each with its line; the
+        # instructions pages' camera.
+        from sources import TALK
+        extra |= {"Boy", "Pinwheel", "PhotoCamera"} | {"Talk" + item for item in TALK}
         todo = sorted((set(models) | extra) - {"KidsCover", "Instruction"})
         for i, name in enumerate(todo):
             write_cutout(out, name, picture(name))

@@ -1,5 +1,5 @@
-"""glTF 2.0 models made from a picture's outline: the picture's shape, cut
-from a grid over its opaque part, made thick; front and back show the
+"""glTF 2.0 models made from a picture's outline: the picture's shape, its
+outline traced smoothly through a grid over the picture, made thick; front and back show the
 picture, the sides its darkened mean colour. A model stands on its origin,
 1 high, centred across, facing +z (the page's up is +y).
 
@@ -19,9 +19,9 @@ DEPTH = 0.07        # a cut-out's thickness, in heights
 GLYPH_DEPTH = 0.18  # a letter's thickness
 
 
-def _mask(rgba, cols, rows):
-    a = np.asarray(rgba.getchannel("A").resize((cols, rows), Image.Resampling.BOX), dtype=np.float32)
-    return a > 110
+def _alpha(rgba, cols, rows):
+    """The picture's alpha averaged over a grid of `cols` x `rows` cells."""
+    return np.asarray(rgba.getchannel("A").resize((cols, rows), Image.Resampling.BOX), dtype=np.float32)
 
 
 def _bleed(rgba):
@@ -64,46 +64,140 @@ class Mesh:
         self.idx += [base, base + 1, base + 2, base, base + 2, base + 3]
 
 
-def _grid_mesh(mask, width, depth):
-    """(faces, sides): the front and back runs of each row of `mask`, and the
-    walls between a filled cell and an empty one, for a shape `width` wide
-    and 1 high standing on y = 0."""
-    rows, cols = mask.shape
-    cell = 1.0 / rows
-    left = -width / 2
+    def fan(self, corners, normal, uvs):
+        """A convex polygon of `corners` (one plane), facing `normal`;
+        corners already made at the same place (with the same normal) are
+        shared."""
+        seen = self.__dict__.setdefault("_seen", {})
+        refs = []
+        for c, t in zip(corners, uvs):
+            key = (round(c[0], 6), round(c[1], 6), round(c[2], 6), normal)
+            if key not in seen:
+                seen[key] = len(self.pos)
+                self.pos.append(c)
+                self.nrm.append(normal)
+                self.uv.append(t)
+            refs.append(seen[key])
+        for k in range(1, len(refs) - 1):
+            self.idx += [refs[0], refs[k], refs[k + 1]]
+
+    def wall(self, a, b, normal, zf, zb):
+        """The wall from outline point `a` to `b` between z = `zb` and `zf`,
+        facing `normal` (x, y); walls meeting at a point share its corners,
+        their normals averaged there, so the sides shade smoothly."""
+        seen = self.__dict__.setdefault("_seen", {})
+        refs = []
+        for (x, y), z in ((a, zb), (b, zb), (b, zf), (a, zf)):
+            key = (round(x, 6), round(y, 6), z)
+            if key not in seen:
+                seen[key] = len(self.pos)
+                self.pos.append((x, y, z))
+                self.nrm.append([0.0, 0.0, 0.0])
+                self.uv.append((0.0, 0.0))
+            n = self.nrm[seen[key]]
+            n[0] += normal[0]
+            n[1] += normal[1]
+            refs.append(seen[key])
+        p0, p1, p2 = (np.array(self.pos[r]) for r in refs[:3])
+        if np.dot(np.cross(p1 - p0, p2 - p0), (*normal, 0)) < 0:
+            refs = refs[::-1]
+        self.idx += [refs[0], refs[1], refs[2], refs[0], refs[2], refs[3]]
+
+    def finish_walls(self):
+        """Makes the averaged wall normals unit length."""
+        for n in self.nrm:
+            length = (n[0] * n[0] + n[1] * n[1]) ** 0.5 or 1.0
+            n[0], n[1] = n[0] / length, n[1] / length
+
+
+THRESHOLD = 110  # a cell's mean alpha (0 to 255) from which it counts as the picture's
+
+
+def _outline_mesh(alpha, depth):
+    """(faces, sides) of the picture whose alpha, averaged over a grid of
+    cells, is `alpha` (rows x cols, 0 to 255): the outline runs through the
+    grid between the cells' centres where the alpha crosses THRESHOLD
+    (marching squares), so it follows the picture's edge smoothly instead of
+    the cells' stair steps. Front and back are that shape, the sides walls
+    along its outline; the result stands on y = 0, 1 high, centred across,
+    and its texture coordinates map the picture's grid to the texture."""
+    rows, cols = alpha.shape
+    values = np.zeros((rows + 2, cols + 2), np.float32)  # a ring of empty cells around the picture
+    values[1:-1, 1:-1] = alpha
+    inside = values > THRESHOLD
+    # Where the value at grid point (i, j), a cell's centre, lies: (x, y) in
+    # cells from the picture's top left.
+    point = lambda i, j: (j - 0.5, i - 0.5)  # noqa: E731
+
+    def crossing(p, q):
+        (i0, j0), (i1, j1) = p, q
+        v0, v1 = values[i0, j0], values[i1, j1]
+        t = (THRESHOLD - v0) / (v1 - v0)
+        (x0, y0), (x1, y1) = point(i0, j0), point(i1, j1)
+        return (x0 + t * (x1 - x0), y0 + t * (y1 - y0))
+
+    polygons, walls = [], []  # polygons in grid units; walls (a, b, a point inside)
+    for i in range(rows + 1):
+        j = 0
+        while j <= cols:
+            corners = ((i, j), (i, j + 1), (i + 1, j + 1), (i + 1, j))
+            flags = [inside[c] for c in corners]
+            if all(flags):
+                # A run of full squares makes one quad.
+                j1 = j
+                while j1 + 1 <= cols and inside[i, j1 + 2] and inside[i + 1, j1 + 2]:
+                    j1 += 1
+                polygons.append([point(i, j), point(i, j1 + 1), point(i + 1, j1 + 1), point(i + 1, j)])
+                j = j1 + 1
+                continue
+            j += 1
+            if not any(flags):
+                continue
+            shape = []
+            for k in range(4):
+                a, b = corners[k], corners[(k + 1) % 4]
+                if flags[k]:
+                    shape.append((point(*a), False))
+                if flags[k] != flags[(k + 1) % 4]:
+                    shape.append((crossing(a, b), True))
+            pts = [p for p, _ in shape]
+            centre = (sum(x for x, _ in pts) / len(pts), sum(y for _, y in pts) / len(pts))
+            for k in range(len(shape)):
+                (a, cut_a), (b, cut_b) = shape[k], shape[(k + 1) % len(shape)]
+                if cut_a and cut_b:
+                    walls.append((a, b, centre))
+            polygons.append(pts)
+    # Grid units to the model's: 1 high from the lowest point to the highest.
+    ys = [y for poly in polygons for _, y in poly]
+    top, bottom = min(ys), max(ys)
+    xs = [x for poly in polygons for x, _ in poly]
+    middle, unit = (min(xs) + max(xs)) / 2, 1.0 / max(bottom - top, 1e-6)
+    model = lambda p: ((p[0] - middle) * unit, (bottom - p[1]) * unit)  # noqa: E731
+    uv = lambda p: (p[0] / cols, p[1] / rows)  # noqa: E731
     faces, sides = Mesh(), Mesh()
     zf, zb = depth / 2, -depth / 2
-    x = lambda c: left + c * cell  # noqa: E731
-    y = lambda r: 1.0 - r * cell  # noqa: E731
-    for r in range(rows):
-        c = 0
-        while c < cols:
-            if not mask[r, c]:
-                c += 1
-                continue
-            c1 = c
-            while c1 < cols and mask[r, c1]:
-                c1 += 1
-            u0, u1, v0, v1 = c / cols, c1 / cols, r / rows, (r + 1) / rows
-            for z, n in ((zf, (0, 0, 1)), (zb, (0, 0, -1))):
-                faces.quad([(x(c), y(r + 1), z), (x(c1), y(r + 1), z), (x(c1), y(r), z), (x(c), y(r), z)], n,
-                           [(u0, v1), (u1, v1), (u1, v0), (u0, v0)])
-            c = c1
-    filled = lambda r, c: 0 <= r < rows and 0 <= c < cols and mask[r, c]  # noqa: E731
-    for r in range(rows):
-        for c in range(cols):
-            if not mask[r, c]:
-                continue
-            if not filled(r, c - 1):
-                sides.quad([(x(c), y(r + 1), zb), (x(c), y(r + 1), zf), (x(c), y(r), zf), (x(c), y(r), zb)], (-1, 0, 0))
-            if not filled(r, c + 1):
-                sides.quad([(x(c + 1), y(r + 1), zb), (x(c + 1), y(r + 1), zf), (x(c + 1), y(r), zf),
-                            (x(c + 1), y(r), zb)], (1, 0, 0))
-            if not filled(r - 1, c):
-                sides.quad([(x(c), y(r), zb), (x(c + 1), y(r), zb), (x(c + 1), y(r), zf), (x(c), y(r), zf)], (0, 1, 0))
-            if not filled(r + 1, c):
-                sides.quad([(x(c), y(r + 1), zb), (x(c + 1), y(r + 1), zb), (x(c + 1), y(r + 1), zf),
-                            (x(c), y(r + 1), zf)], (0, -1, 0))
+    for poly in polygons:
+        flat = [model(p) for p in poly]
+        area = sum(flat[k][0] * flat[(k + 1) % len(flat)][1] - flat[(k + 1) % len(flat)][0] * flat[k][1]
+                   for k in range(len(flat)))
+        if abs(area) < 1e-9:
+            continue
+        if area < 0:  # counter-clockwise seen from the front
+            poly, flat = poly[::-1], flat[::-1]
+        uvs = [uv(p) for p in poly]
+        faces.fan([(x, y, zf) for x, y in flat], (0, 0, 1), uvs)
+        faces.fan([(x, y, zb) for x, y in flat[::-1]], (0, 0, -1), uvs[::-1])
+    for a, b, centre in walls:
+        (ax, ay), (bx, by), (cx, cy) = model(a), model(b), model(centre)
+        nx, ny = by - ay, ax - bx
+        length = (nx * nx + ny * ny) ** 0.5
+        if length < 1e-9:
+            continue
+        nx, ny = nx / length, ny / length
+        if nx * ((ax + bx) / 2 - cx) + ny * ((ay + by) / 2 - cy) < 0:
+            nx, ny = -nx, -ny
+        sides.wall((ax, ay), (bx, by), (nx, ny), zf, zb)
+    sides.finish_walls()
     return faces, sides
 
 
@@ -163,8 +257,7 @@ def write_cutout(out, name, rgba):
     w, h = rgba.size
     rows = GRID if h >= w else max(8, round(GRID * h / w))
     cols = max(4, round(rows * w / h))
-    mask = _mask(rgba, cols, rows)
-    faces, sides = _grid_mesh(mask, cols / rows, DEPTH)
+    faces, sides = _outline_mesh(_alpha(rgba, cols, rows), DEPTH)
     scale = TEXTURE / max(w, h)
     texture = _bleed(rgba.resize((max(1, round(w * scale)), max(1, round(h * scale))), Image.Resampling.LANCZOS))
     opaque = np.asarray(rgba.convert("RGBA"))
@@ -189,8 +282,7 @@ def write_glyph(out, letter, font):
     w, h = rgba.size
     rows = GRID
     cols = max(4, round(rows * w / h))
-    mask = _mask(rgba, cols, rows)
-    faces, sides = _grid_mesh(mask, cols / rows, GLYPH_DEPTH)
+    faces, sides = _outline_mesh(_alpha(rgba, cols, rows), GLYPH_DEPTH)
     colour = _letter_colour(letter)
     _write(out, f"Letter{letter}", [(faces, (colour, False)), (sides, ([round(v * 0.6, 3) for v in colour], False))],
            None)

@@ -7,7 +7,7 @@ import pathlib
 
 from PIL import Image, ImageDraw
 
-from sources import PICTURE, SHAPE_COLOURS, STAMPS
+from sources import PICTURE, SHAPE_COLOURS, STAMPS, TALK
 
 SIZE = 512  # silhouettes are drawn on a square of this side
 
@@ -29,6 +29,9 @@ def stamp(path):
 
 def picture(name):
     """The picture of subject `name` (a model's code name)."""
+    if name.startswith("Talk") and name[len("Talk"):] in TALK:
+        main, second = SHAPE_COLOURS["Talk"]
+        return silhouette("bubble", main, second, TALK[name[len("Talk"):]])
     source = PICTURE.get(name)
     if source is None:
         _stop(f"tools/content_art/sources.py: no picture for '{name}'")
@@ -69,7 +72,7 @@ def _leaf(d, x, y, colour, tilt=0.0):
     del pts
 
 
-def silhouette(kind, main, second):
+def silhouette(kind, main, second, text="Yum!"):
     image, d = _canvas()
     kind, _, variant = kind.partition("-")
     if kind == "turtle":
@@ -277,9 +280,16 @@ def silhouette(kind, main, second):
         _ellipse(d, (20, 60, 492, 380), main, 12)
         _poly(d, [(120, 330), (80, 480), (220, 360)], main, 12)
         d.line([(128, 340), (210, 352)], fill=main, width=30)
+        # The text as large as fits inside the bubble, one or two lines.
         from fonts import font
-        f = font(140)
-        d.text((256, 220), "Yum!", font=f, fill=second, anchor="mm")
+        size = 150
+        while size > 40:
+            f = font(size)
+            box = d.multiline_textbbox((256, 220), text, font=f, anchor="mm", align="center", spacing=4)
+            if box[2] - box[0] <= 370 and box[3] - box[1] <= 230:
+                break
+            size -= 6
+        d.multiline_text((256, 220), text, font=f, fill=second, anchor="mm", align="center", spacing=4)
     elif kind == "pinwheel":
         d.line([(256, 256), (256, 510)], fill=(120, 90, 60), width=16)
         for k, c in enumerate(((230, 60, 60), (250, 200, 40), (60, 160, 230), (80, 190, 80))):

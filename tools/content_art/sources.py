@@ -7,7 +7,8 @@ fitting picture of another), or to "shape:KIND" when no stamp shows it and
 the tools draw a silhouette of that kind. NEAREST lists the subjects whose
 picture is of a related subject. SOUND maps a sound control's subject to the
 stamp whose recorded sound (STAMP.ogg) is the animal's own; the others speak
-their name.
+their name. TALK gives each page of the fruits and the vegetables books the
+line its speech bubble says (model "Talk<Item>"), a new line at each "\n".
 """
 
 STAMPS = "/usr/share/tuxpaint/stamps"
@@ -80,6 +81,8 @@ PICTURE = {
     "Boy": "shape:boy", "Talk": "shape:bubble",
     # the first-edition book's decoration
     "Pinwheel": "shape:pinwheel",
+    # the animals books' instructions page: point the camera
+    "PhotoCamera": "hobbies/camera_35mm",
 }
 
 # Subjects shown by the picture of a related one (listed in the docs).
@@ -130,4 +133,26 @@ SHAPE_COLOURS = {
     "Leek": ((230, 240, 200), (70, 150, 60)), "Parsnip": ((240, 230, 190), (100, 160, 80)),
     "Radish": ((230, 50, 90), (80, 165, 50)), "Turnip": ((240, 230, 240), (150, 60, 140)),
     "Boy": ((60, 110, 220), (250, 200, 160)), "Talk": ((255, 255, 255), (40, 40, 40)),
+}
+
+# What the character says about each fruit and vegetable, on its page's
+# speech bubble: short enough to read at a glance, two lines at most.
+TALK = {
+    # fruits
+    "BlackCurrant": "Tangy!", "Blueberry": "So blue!", "Cherry": "Two\ncherries!", "Coconut": "Crack it\nopen!",
+    "Apricot": "Soft and\nsweet!", "Kiwi": "Fuzzy!", "Watermelon": "So juicy!", "Plum": "Purple\nplum!",
+    "Mango": "Mmm,\nmango!", "Avocado": "Creamy!", "Orange": "Peel me!", "Pomegranate": "Red\nseeds!",
+    "Grapes": "A bunch!", "Pineapple": "Spiky\ntop!", "Grapefruit": "Sour!", "Papya": "Orange\ninside!",
+    "Peach": "Fuzzy\npeach!", "Apple": "Crunch!", "Strawberry": "Sweet\nberry!", "Banana": "Peel it!",
+    "Pear": "Juicy\npear!", "Raspberry": "Berry\nnice!", "Guava": "Sweet\nguava!", "Dates": "Sticky\nsweet!",
+    "DragonFruit": "Pink and\nspotty!", "Lychee": "Bumpy!", "Fig": "Soft\ninside!", "PassionFruit": "Seeds\ninside!",
+    # vegetables
+    "Artichoke": "Leafy!", "Beetroot": "Deep red!", "BitterMelon": "Bumpy!", "Broccoli": "Little\ntrees!",
+    "Cabbage": "Leaf on\nleaf!", "Capsicum": "Crunchy!", "Carrot": "Crunch!", "Cauliflower": "White\ntrees!",
+    "Celery": "Snap!", "ChiliPepper": "Hot hot!", "Corn": "Yellow\ncorn!", "Cucumber": "Cool!",
+    "Eggplant": "Purple!", "Fennel": "Crisp!", "Garlic": "Strong!", "Ginger": "Spicy!",
+    "LadyFinger": "Green\npods!", "Leek": "Tall and\ngreen!", "Mushroom": "Little\nhat!", "Onion": "Layers!",
+    "Parsnip": "Sweet\nroot!", "Potato": "Mash me!", "Pumpkin": "Round\nand big!", "Radicchio": "Red\nleaves!",
+    "Radish": "Peppery!", "SweetPotato": "Sweet!", "Tomato": "Red and\nround!", "Turnip": "Round\nroot!",
+    "Zucchini": "Green!",
 }
