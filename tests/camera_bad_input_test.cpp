@@ -457,9 +457,11 @@ TEST(CameraStart, PagesScoreAndCheckNameABadPageInsteadOfAborting) {
   const auto& dir = book.dir;
   book.picture("pages/Book/fox.png", cv::Mat(1, 400, CV_8UC3, cv::Scalar::all(200)));
   const CliRun score = runBoxed({"pages", "score", "--content", dir.path().string(), "--scene", "Book"});
-  EXPECT_EQ(score.status, 0);
+  // The other pages are still scored; the bad one is named weak and the run fails.
+  EXPECT_EQ(score.status, 2);
   EXPECT_NE(score.err.find("fox.png: page 'fox': the picture is 400x1 pixels"), std::string::npos) << score.err;
   EXPECT_NE(score.out.find("owl"), std::string::npos) << score.out;
+  EXPECT_NE(score.out.find("fox (0): no picture that loads (fox.png)"), std::string::npos) << score.out;
   const CliRun check = runBoxed({"check", "--content", dir.path().string()});
   EXPECT_EQ(check.status, 1);
   EXPECT_NE(check.out.find("pages/Book/fox.png cannot be read as a picture (the picture is 400x1 pixels"),

@@ -25,6 +25,7 @@
 #include "platform/backends/vision/tracking_report.hpp"
 #include "platform/backends/vision/y4m_writer.hpp"
 #include "platform/components/engine_classes.hpp"
+#include "page_book_fixture.hpp"
 #include "test_support.hpp"
 
 namespace vision = platform::vision;
@@ -49,16 +50,7 @@ std::vector<std::string> pageEvents(const fs::path& trace) {
 // A small book: scene "Book" with three pages of generated art.
 class SmallBook : public ::testing::Test {
  protected:
-  void SetUp() override {
-    nlohmann::json objects = nlohmann::json::array();
-    for (const char* page : {"owl", "fox", "hen"}) {
-      objects.push_back({{"name", std::string("Page-") + page},
-                         {"components", {{{"class", "PageAnchor"}, {"fields", {{"page", page}, {"size", 0.2}}}}}}});
-      write(std::string("pages/Book/") + page + ".png", vision::drawPageArt(std::string("test/") + page, page));
-    }
-    dir.write("catalogue.json", enginetest::catalogueFor({{"Book", "scenes/Book.json"}}));
-    dir.write("scenes/Book.json", nlohmann::json{{"objects", objects}}.dump(2));
-  }
+  void SetUp() override { enginetest::writePageBook(dir, pages(), "test"); }
   void write(const std::string& relative, const cv::Mat& image) {
     fs::create_directories((dir.path() / relative).parent_path());
     ASSERT_TRUE(cv::imwrite((dir.path() / relative).string(), image));

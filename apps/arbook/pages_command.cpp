@@ -32,6 +32,7 @@ int scorePages(const PagesOptions& opt, std::ostream& out, std::ostream& err) {
   const std::shared_ptr<const platform::Content> content = chosen->content;
   const std::vector<std::string>& scenes = chosen->scenes;
   int books = 0;
+  int leftOut = 0;  // pages whose picture did not load
   for (const std::string& scene : scenes) {
     platform::Engine engine;
     engine.log().setConsole(false);
@@ -41,7 +42,7 @@ int scorePages(const PagesOptions& opt, std::ostream& out, std::ostream& err) {
       engine.openScene(scene);
       pages = vision::scenePages(engine);
     } catch (const std::exception& e) {
-      err << "error: " << e.what() << '\n';
+      err << "error: scene '" << scene << "': " << e.what() << '\n';
       return kBadInput;
     }
     if (pages.empty()) {
@@ -54,9 +55,23 @@ int scorePages(const PagesOptions& opt, std::ostream& out, std::ostream& err) {
     out << fmt::format("{}book {} (scene '{}'): {} pages\n", books++ ? "\n" : "", book, scene, pages.size());
     for (const auto& w : warnings) err << "warning: " << w << '\n';
     platform::ProgressLine progress(fmt::format("scoring the pages of {}", book), pages.size());
-    const auto scores = vision::scorePages(*db, [&](std::size_t done, std::size_t) { progress.update(done); });
+    auto scores = vision::scorePages(*db, [&](std::size_t done, std::size_t) { progress.update(done); });
     progress.clear();
+    // A page whose picture did not load is the weakest of all: it cannot be found.
+    for (const auto& p : pages)
+      if (db->find(p.name) < 0) {
+        vision::PageScore none;
+        none.page = p.name;
+        none.problem = fmt::format("no picture that loads ({})", p.file.filename().string());
+        scores.push_back(std::move(none));
+        ++leftOut;
+      }
     vision::printScores(scores, out);
+  }
+  if (leftOut > 0) {
+    err << fmt::format("error: {} page{} without a picture that loads (see the warnings above)\n", leftOut,
+                       leftOut == 1 ? "" : "s");
+    return kBadInput;
   }
   return kOk;
 }

@@ -354,11 +354,15 @@ class Checker {
     fs::path picture;
     try {
       picture = platform::vision::pageImageFile(*content_, book, page);
+    } catch (const platform::vision::PagePictureKindsError& e) {
+      return finding("page-image", fmt::format("page '{}' has two pictures, pages/{}/{} and {}: keep one, the "
+                                               "camera tracker cannot tell which is the page",
+                                               page, book, e.files[0], e.files[1]));
     } catch (const std::runtime_error&) {
       return finding("page-name",
                      fmt::format("'{}' is not a page name: page pictures are files named after their page", page));
     }
-    const std::string shown = fmt::format("pages/{}/{}.png", book, page);
+    const std::string shown = fmt::format("pages/{}/{}", book, picture.filename().string());
     if (platform::notAFileProblem(picture) == "not found")
       return finding("page-image", fmt::format("page '{}' has no picture ({}): the camera tracker cannot load the book",
                                                page, shown));

@@ -263,7 +263,7 @@ std::shared_ptr<PageDatabase> PageDatabase::load(const std::vector<PageImage>& p
     try {
       bytes = readWholeFile(page.file, kMaxPictureFileBytes);
     } catch (const std::runtime_error& e) {
-      if (notAFileProblem(page.file) == "not found") throw std::runtime_error(where + ": the page image is missing");
+      if (notAFileProblem(page.file) == "not found") throw std::runtime_error(where + ": the page image is missing (no .png, .jpg or .jpeg of that name)");
       throw problem(e);
     }
     const std::uint64_t hash = fnv1a(bytes);
@@ -412,8 +412,22 @@ fs::path pageImageFile(const Content& content, std::string_view book, std::strin
   if (!plain(book) || !plain(page))
     throw std::runtime_error(fmt::format("{}: page '{}' of book '{}': the name would leave the pages folder",
                                          pages.string(), page, book));
-  fs::path file = pages / std::string(book) / (std::string(page) + ".png");
+  // One picture of one kind: two (owl.png and owl.jpg) leave it unclear which
+  // is the page, so neither is taken.
+  const fs::path folder = pages / std::string(book);
+  fs::path file;
   std::error_code ec;
+  for (const char* kind : kPagePictureKinds) {
+    fs::path candidate = folder / (std::string(page) + kind);
+    if (!fs::exists(fs::symlink_status(candidate, ec))) continue;
+    if (!file.empty())
+      throw PagePictureKindsError(fmt::format("{}: page '{}' has two pictures, {} and {}: keep one",
+                                              folder.string(), page, file.filename().string(),
+                                              candidate.filename().string()),
+                                  file.filename().string(), candidate.filename().string());
+    file = std::move(candidate);
+  }
+  if (file.empty()) return folder / (std::string(page) + kPagePictureKinds[0]);
   if (fs::exists(file, ec)) {
     // A link may not lead out of the content folder.
     const fs::path real = fs::canonical(file, ec), root = fs::canonical(content.folder(), ec);

@@ -4,6 +4,7 @@
 // the likely pages of a picture without matching it against every page.
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
 #include <string>
@@ -113,8 +114,20 @@ class PageDatabase {
   mutable std::vector<std::pair<int, int>> scratch_;  // reused between calls
 };
 
-// The pages of book `book` of a content folder, under pages/<book>/<page>.png.
-// Throws std::runtime_error when a page name would leave that folder.
+// The kinds a page picture may be, by file extension, in the order looked for.
+inline constexpr const char* kPagePictureKinds[] = {".png", ".jpg", ".jpeg"};
+
+// A page with pictures of two kinds (owl.png and owl.jpg).
+struct PagePictureKindsError : std::runtime_error {
+  PagePictureKindsError(const std::string& message, std::string first, std::string second)
+      : std::runtime_error(message), files{std::move(first), std::move(second)} {}
+  std::string files[2];  // the two pictures' file names ("owl.png", "owl.jpg")
+};
+
+// The picture of page `page` of book `book` of a content folder:
+// pages/<book>/<page>.png, .jpg or .jpeg, whichever is there (the .png name
+// when none is). Throws std::runtime_error when a page name would leave that
+// folder, and PagePictureKindsError when the page has pictures of two kinds.
 std::filesystem::path pageImageFile(const Content& content, std::string_view book, std::string_view page);
 // Where the book's feature cache may live: beside the pages first, then the
 // user's cache folder (for read-only content).

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <map>
+#include <opencv2/imgcodecs.hpp>
 
+#include "platform/backends/vision/picture_file.hpp"
 #include "platform/backends/vision/textbook_finder.hpp"
 
 namespace platform::vision {
@@ -84,6 +87,15 @@ struct SubjectOf : Subject {
   const std::vector<int>& lost() const override { return finder.lost(); }
   Finder finder;
 };
+
+// One line of the reports' table: a label, a count, then a cell for each report.
+template <class Cell>
+void printRow(std::ostream& out, const std::vector<TrackingReport>& reports, const std::string& label,
+              const std::string& count, const Cell& cell) {
+  std::string line = fmt::format("{:<36} {:>7}", label, count);
+  for (const auto& r : reports) line += fmt::format(" {:>10}", cell(r));
+  out << line << '\n';
+}
 
 }  // namespace
 
@@ -260,9 +272,7 @@ void printReports(std::ostream& out, const std::vector<TrackingReport>& reports)
   if (reports.empty()) return;
   const TrackingReport& first = reports.front();
   const auto columns = [&](const std::string& label, const std::string& count, const auto& cell) {
-    std::string line = fmt::format("{:<36} {:>7}", label, count);
-    for (const auto& r : reports) line += fmt::format(" {:>10}", cell(r));
-    out << line << '\n';
+    printRow(out, reports, label, count, cell);
   };
   const auto bins = [&](const std::string& indent, auto pick) {
     const ReportBin& b = pick(first);
@@ -314,6 +324,166 @@ void printPageRecall(std::ostream& out, const std::vector<TrackingReport>& repor
     for (const auto& r : reports)
       line += b.frames ? fmt::format(" {:>9.1f}%", 100.0 * r.byPage[p].share()) : fmt::format(" {:>10}", "-");
     out << line << '\n';
+  }
+}
+
+namespace {
+
+double outlineArea(const std::array<cv::Point2f, 4>& c) {
+  double a = 0;
+  for (std::size_t i = 0; i < 4; ++i) a += double(c[i].x) * c[(i + 1) % 4].y - double(c[(i + 1) % 4].x) * c[i].y;
+  return std::abs(a) / 2;
+}
+
+}  // namespace
+
+std::vector<TrackingReport> runTruthReports(const std::filesystem::path& folder, const std::vector<TruthPicture>& truth,
+                                            const std::string& truthName, std::shared_ptr<const PageDatabase> pages,
+                                            const ReportSettings& s) {
+  // Everything checked before the first picture is looked at.
+  for (const TruthPicture& picture : truth) {
+    for (const TruthPage& page : picture.pages)
+      if (pages->find(page.page) < 0)
+        throw std::runtime_error(
+            fmt::format("{}:{}: picture '{}': no page '{}' in the book", truthName, page.line, picture.file, page.page));
+    try {
+      pictureFileSize(folder / picture.file);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(fmt::format("{}:{}: picture '{}': {}", truthName, picture.line, picture.file,
+                                           problemWithout(e, folder / picture.file)));
+    }
+  }
+  std::vector<TrackingReport> reports(s.baseline ? 2 : 1);
+  for (std::size_t i = 0; i < reports.size(); ++i) {
+    TrackingReport& r = reports[i];
+    r.name = i == 0 ? "tracker" : "textbook";
+    r.byCoverage = {{"at least 25 %"}, {"10 to 25 %"}, {"under 10 %"}};
+    for (const auto& page : pages->pages()) r.byPage.push_back({page.name});
+  }
+  // One finder of each kind for each size of picture: the lens follows the size.
+  std::map<std::pair<int, int>, std::vector<std::unique_ptr<Subject>>> finders;
+  TrackerSettings stills = s.tracker;
+  stills.stills = true;
+  int done = 0;
+  for (const TruthPicture& picture : truth) {
+    const std::filesystem::path file = folder / picture.file;
+    const cv::Mat image = readPicture(file, cv::IMREAD_COLOR);
+    auto& subjects = finders[{image.cols, image.rows}];
+    if (subjects.empty()) {
+      const Intrinsics k = Intrinsics::fromFieldOfView(image.size(), s.fieldOfView);
+      subjects.push_back(std::make_unique<SubjectOf<PageFinder>>(pages, k, stills));
+      if (s.baseline) subjects.push_back(std::make_unique<SubjectOf<TextbookFinder>>(pages, k));
+    }
+    const double area = double(image.cols) * image.rows;
+    for (std::size_t i = 0; i < subjects.size(); ++i) {
+      TrackingReport& r = reports[i];
+      subjects[i]->reset();
+      const auto start = std::chrono::steady_clock::now();
+      subjects[i]->process(image);
+      r.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      ++r.pictures;
+      const auto& tracks = subjects[i]->tracks();
+      if (picture.pages.empty()) {
+        ++r.emptyFrames;
+        r.foundOnEmpty += !tracks.empty();
+        continue;
+      }
+      bool wrong = false;
+      for (const PageTrack& tr : tracks)
+        wrong = wrong || std::none_of(picture.pages.begin(), picture.pages.end(), [&](const TruthPage& t) {
+                  return pages->find(t.page) == tr.page;
+                });
+      r.wrongPage += wrong;
+      for (const TruthPage& t : picture.pages) {
+        const int wanted = pages->find(t.page);
+        const auto hit = std::find_if(tracks.begin(), tracks.end(), [&](const PageTrack& tr) { return tr.page == wanted; });
+        const bool right = hit != tracks.end();
+        ++r.pageFrames;
+        const double cover = outlineArea(t.corners) / area;
+        ReportBin& bin = r.byCoverage[cover >= 0.25 ? 0 : cover >= 0.10 ? 1 : 2];
+        ++bin.frames;
+        bin.found += right;
+        ReportBin& byPage = r.byPage[std::size_t(wanted)];
+        ++byPage.frames;
+        byPage.found += right;
+        if (!right) {
+          r.missed.push_back(fmt::format("{} ({})", picture.file, t.page));
+          continue;
+        }
+        for (std::size_t c = 0; c < 4; ++c) r.cornerErrors.push_back(cv::norm(hit->corners[c] - t.corners[c]));
+      }
+    }
+    if (s.progress) s.progress(++done, int(truth.size()));
+  }
+  return reports;
+}
+
+std::vector<TruthPicture> renderTruthPictures(const std::vector<SyntheticPage>& book, const ReportSettings& s,
+                                              const std::vector<cv::Mat>& backgrounds, int count,
+                                              const std::function<void(const std::string&, const cv::Mat&)>& write) {
+  SyntheticCamera camera(book, Intrinsics::fromFieldOfView(s.size, s.fieldOfView), {}, s.seed);
+  if (s.hard) camera.setBackgrounds(backgrounds);
+  const int nBackgrounds = s.hard ? int(backgrounds.size()) : 0;
+  cv::RNG rng(s.seed);
+  CameraFrame frame;
+  std::vector<TruthPicture> out;
+  for (int i = 0; i < count; ++i) {
+    TruthPicture picture{fmt::format("picture-{:03}.jpg", i + 1), {}, 0};
+    Placement p = randomPlacement(rng, s.hard, nBackgrounds);
+    if (i % 4 == 3) {
+      p.coverage = 0.0;
+      camera.render({}, {p}, std::uint64_t(i), frame);
+    } else {
+      const int page = rng.uniform(0, int(book.size()));
+      camera.render({page}, {p}, std::uint64_t(i), frame);
+      TruthPage truth{book[std::size_t(page)].name, {}, 0};
+      std::copy_n(frame.truth.front().corners.begin(), 4, truth.corners.begin());
+      picture.pages.push_back(std::move(truth));
+    }
+    write(picture.file, frame.image);
+    out.push_back(std::move(picture));
+    if (s.progress) s.progress(i + 1, count);
+  }
+  return out;
+}
+
+void printTruthReports(std::ostream& out, const std::vector<TrackingReport>& reports) {
+  if (reports.empty()) return;
+  const TrackingReport& first = reports.front();
+  const auto columns = [&](const std::string& label, const std::string& count, const auto& cell) {
+    printRow(out, reports, label, count, cell);
+  };
+  const auto share = [](const ReportBin& b) { return b.frames ? fmt::format("{:.1f}%", 100.0 * b.share()) : "-"; };
+  columns("right page found", "pages", [](const TrackingReport& r) { return r.name; });
+  ReportBin all{"all"};
+  for (const auto& b : first.byCoverage) all.frames += b.frames;
+  columns("  all", std::to_string(all.frames), [](const TrackingReport& r) {
+    int found = 0, frames = 0;
+    for (const auto& b : r.byCoverage) found += b.found, frames += b.frames;
+    return frames ? fmt::format("{:.1f}%", 100.0 * found / frames) : std::string("-");
+  });
+  out << " by how much of the picture the page fills\n";
+  for (std::size_t i = 0; i < first.byCoverage.size(); ++i)
+    columns("  " + first.byCoverage[i].label, std::to_string(first.byCoverage[i].frames),
+            [&](const TrackingReport& r) { return share(r.byCoverage[i]); });
+  columns("wrong page reported", std::to_string(first.pictures - first.emptyFrames),
+          [](const TrackingReport& r) { return std::to_string(r.wrongPage); });
+  columns("found with no page", std::to_string(first.emptyFrames),
+          [](const TrackingReport& r) { return std::to_string(r.foundOnEmpty); });
+  const auto figure = [&](const std::string& label, auto value) {
+    columns(label, "", [&](const TrackingReport& r) { return fmt::format("{:.2f}", value(r)); });
+  };
+  figure("corner error, median px", [](const TrackingReport& r) { return r.cornerMedian(); });
+  figure("corner error, 95th percentile px", [](const TrackingReport& r) { return r.corner95(); });
+  figure("time a picture, ms (this machine)",
+         [](const TrackingReport& r) { return r.pictures ? 1000.0 * r.seconds / r.pictures : 0.0; });
+  for (const auto& r : reports) {
+    if (r.missed.empty()) continue;
+    constexpr std::size_t kShown = 20;
+    std::string names;
+    for (std::size_t i = 0; i < std::min(kShown, r.missed.size()); ++i) names += (i ? ", " : "") + r.missed[i];
+    if (r.missed.size() > kShown) names += fmt::format(" and {} more", r.missed.size() - kShown);
+    out << fmt::format("missed by the {}: {}\n", r.name, names);
   }
 }
 

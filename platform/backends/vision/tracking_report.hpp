@@ -11,6 +11,7 @@
 #include "platform/backends/vision/page_database.hpp"
 #include "platform/backends/vision/page_finder.hpp"
 #include "platform/backends/vision/synthetic_camera.hpp"
+#include "platform/backends/vision/truth_file.hpp"
 
 namespace platform::vision {
 
@@ -53,6 +54,7 @@ struct TrackingReport {
   std::vector<double> rotationErrors; // degrees
   std::vector<int> framesUntilLost;
   std::vector<ReportBin> byPage;      // per page of the book, 25 % or more, tilt up to 45 (label: the page)
+  std::vector<std::string> missed;    // own pictures: those whose page was not found ("shot.jpg (bat)")
   ReportBin foundWithin3;             // runs from a fresh start, 25 % or more, tilt up to 45: found by the 3rd picture
   double seconds = 0.0;               // time spent looking at the pictures (not a benchmark: the machine varies)
   int pictures = 0;                   // pictures looked at
@@ -79,5 +81,24 @@ void printReports(std::ostream& out, const std::vector<TrackingReport>& reports)
 // Each page's share found at 25 % or more up to 45 degrees, one column per
 // report, beside `scores` (one per page, in the book's order; may be empty).
 void printPageRecall(std::ostream& out, const std::vector<TrackingReport>& reports, const std::vector<int>& scores);
+
+// The user's own pictures: each one of `truth` (files in `folder`) looked at
+// on its own, the right page and its corners against the truth, for the
+// tracker and, with `settings.baseline`, the textbook pipeline. Every page
+// named must be in `pages` and every picture must be a picture file, both
+// checked before any is looked at: std::runtime_error "TRUTH:LINE: what"
+// (`truthName`: the truth file as named in errors). Pictures may differ in
+// size; each gets a pinhole lens of `settings.fieldOfView` (vertical).
+std::vector<TrackingReport> runTruthReports(const std::filesystem::path& folder, const std::vector<TruthPicture>& truth,
+                                            const std::string& truthName, std::shared_ptr<const PageDatabase> pages,
+                                            const ReportSettings& settings);
+// `count` pictures of the camera of `settings.hard`, placed as the report
+// places them, every fourth with no page, each handed to `write` with its
+// file name ("picture-001.jpg"); returns their truth.
+std::vector<TruthPicture> renderTruthPictures(const std::vector<SyntheticPage>& book, const ReportSettings& settings,
+                                              const std::vector<cv::Mat>& backgrounds, int count,
+                                              const std::function<void(const std::string&, const cv::Mat&)>& write);
+// Their figures side by side, one column each.
+void printTruthReports(std::ostream& out, const std::vector<TrackingReport>& reports);
 
 }  // namespace platform::vision
