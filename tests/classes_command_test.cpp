@@ -91,6 +91,7 @@ TEST(ClassesCommand, TextIsAReadableReference) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out,
             "warning (switchboard)\n"
+            "  Editions menu: the warning dialog and the home button it gives way to\n"
             "  fields:\n"
             "    War   object  ObjectSlot  scene data   default null\n"
             "    Home  object  ObjectSlot  scene data   default null\n"
@@ -101,6 +102,7 @@ TEST(ClassesCommand, TextIsAReadableReference) {
             "  requires: none\n"
             "\n"
             "rotateController (frame tick)\n"
+            "  Drag to turn: a drag that starts on the model turns it about its up axis\n"
             "  fields:\n"
             "    _sensitivity     number  float  state        default 1.0\n"
             "    _mouseReference  vector  Vec3   state        default [0.0,0.0,0.0]\n"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "apps/arbook/app_classes.hpp"
+#include "apps/arbook/class_purposes.hpp"
 #include "apps/arbook/cli.hpp"
 #include "apps/arbook/near_names.hpp"
 
@@ -34,6 +36,17 @@ TEST(CliGuidance, MistakesAreNamedWithTheNearestValidNames) {
       {{"run", "--content", ARBOOK_SOURCE_DIR "/content", "--scene", "leafwise"},
        ARBOOK_SOURCE_DIR "/content/catalogue.json: no scene named 'leafwise'; did you mean 'Leafwise' or "
                          "'AlphabetLeafwise'? (arbook scenes lists them)"},
+      // A class found by a word of its purpose.
+      {{"classes", "Pinch"}, "classes: no class named 'Pinch' is registered; did you mean 'CSharpscaling' or "
+                             "'onClickForScaling'? (arbook classes lists them all)"},
+      {{"classes", "zoom"}, "classes: no class named 'zoom' is registered; did you mean 'CSharpscaling'? (arbook "
+                            "classes lists them all)"},
+      {{"classes", "Buton"}, "classes: no class named 'Buton' is registered; did you mean 'Button'? (arbook classes "
+                             "lists them all)"},
+      // The camera options' guidance.
+      {{"run", "--list-camera"}, "'--list-camera' is not an option of arbook run; did you mean '--list-cameras'? "
+                                 "(arbook run --help lists them)"},
+      {{"run", "--camera-size", "640x480"}, "--camera-size requires --camera"},
   };
   for (const Mistake& m : table) {
     std::vector<const char*> args = m.args;
@@ -84,4 +97,13 @@ TEST(CliGuidance, NearestNamesRankCaseThenPrefixThenEdits) {
   EXPECT_TRUE(arbook::nearestNames("Dinosaurs", scenes).empty());
   EXPECT_EQ(arbook::didYouMean({"a", "b", "c"}), "; did you mean 'a', 'b' or 'c'?");
   EXPECT_EQ(arbook::didYouMean({}), "");
+}
+
+// Every row of the purposes table names a registered class (a class renamed
+// without its row would lose its purpose); that every class has a row is
+// CTest's classes.purposes, in a process that registers the app's classes
+// alone.
+TEST(CliGuidance, EveryPurposeNamesARegisteredClass) {
+  arbook::registerAllClasses();
+  EXPECT_EQ(arbook::describeClasses(), std::vector<std::string>{});
 }

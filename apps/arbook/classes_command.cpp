@@ -4,12 +4,16 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <utility>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "apps/arbook/app_classes.hpp"
+#include "apps/arbook/class_purposes.hpp"
 #include "apps/arbook/commands.hpp"
 #include "apps/arbook/near_names.hpp"
 #include "platform/core/classdb.hpp"
@@ -71,8 +75,14 @@ Json classJson(const platform::ClassInfo& info) {
   for (const platform::RoutineInfo& r : info.routines) routines.push_back(r.name);
   Json requires_ = Json::array();
   for (const platform::ClassRequirement& r : info.required) requires_.push_back(r.info->name);
-  return {{"name", info.name},  {"switchboard", info.switchboard}, {"ticks", info.ticks}, {"fields", fields},
-          {"handlers", handlers}, {"routines", routines},           {"requires", requires_}};
+  return {{"name", info.name},
+          {"purpose", info.purpose.empty() ? Json(nullptr) : Json(info.purpose)},
+          {"switchboard", info.switchboard},
+          {"ticks", info.ticks},
+          {"fields", fields},
+          {"handlers", handlers},
+          {"routines", routines},
+          {"requires", requires_}};
 }
 
 std::string valueText(const Json& v) { return v.dump(); }
@@ -85,6 +95,7 @@ void printClass(const platform::ClassInfo& info, std::ostream& out) {
   out << info.name;
   if (!traits.empty()) out << " (" << fmt::format("{}", fmt::join(traits, ", ")) << ")";
   out << '\n';
+  if (!info.purpose.empty()) out << "  " << info.purpose << '\n';
 
   std::size_t nameWidth = 0;
   std::size_t kindWidth = 0;
@@ -121,15 +132,54 @@ void printClass(const platform::ClassInfo& info, std::ostream& out) {
   out << "  requires: " << (required.empty() ? "none" : fmt::format("{}", fmt::join(required, ", "))) << '\n';
 }
 
+std::string lowered(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return out;
+}
+
+// Where in `purpose` a word is `typed` (in any case), or starts with it when
+// it is four letters or more ("scal" finds "scales"); npos when none does.
+std::size_t wordAt(const std::string& purpose, const std::string& typed) {
+  const std::string text = lowered(purpose), t = lowered(typed);
+  const auto letter = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = 0; i < text.size();) {
+    while (i < text.size() && !letter(text[i])) ++i;
+    std::size_t end = i;
+    while (end < text.size() && letter(text[end])) ++end;
+    const std::string_view word(text.data() + i, end - i);
+    if (!word.empty() && (word == t || (t.size() >= 4 && word.starts_with(t)))) return i;
+    i = end;
+  }
+  return std::string::npos;
+}
+
+// The names nearest to `typed`, and then the classes a word of whose
+// purpose it is (earliest in the purpose first): "Pinch" finds CSharpscaling.
+std::vector<std::string> nearestClasses(const std::string& typed, const platform::ClassDB& db) {
+  constexpr std::size_t kMost = 3;
+  std::vector<std::string> near = nearestNames(typed, db.names(), kMost);
+  std::vector<std::pair<std::size_t, std::string>> byPurpose;
+  for (const std::string& name : db.names())
+    if (const std::size_t at = wordAt(db.find(name)->purpose, typed); at != std::string::npos)
+      byPurpose.emplace_back(at, name);
+  std::stable_sort(byPurpose.begin(), byPurpose.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [at, name] : byPurpose)
+    if (near.size() < kMost && std::find(near.begin(), near.end(), name) == near.end()) near.push_back(name);
+  return near;
+}
+
 int listClasses(const ClassesOptions& opt, std::ostream& out, std::ostream& err) {
   registerAllClasses();
+  describeClasses();
   const platform::ClassDB& db = platform::ClassDB::instance();
   std::vector<const platform::ClassInfo*> picked;
   for (const std::string& name : opt.names.empty() ? db.names() : opt.names) {
     const platform::ClassInfo* info = db.find(name);
     if (!info) {
       err << "error: classes: no class named '" << name << "' is registered"
-          << didYouMean(nearestNames(name, db.names())) << " (arbook classes lists them all)\n";
+          << didYouMean(nearestClasses(name, db)) << " (arbook classes lists them all)\n";
       return kBadInput;
     }
     picked.push_back(info);
@@ -151,7 +201,8 @@ int listClasses(const ClassesOptions& opt, std::ostream& out, std::ostream& err)
 
 Command addClassesCommand(CLI::App& app) {
   auto opt = std::make_shared<ClassesOptions>();
-  CLI::App* cmd = app.add_subcommand("classes", "List the registered classes: fields, handlers, routines, companions");
+  CLI::App* cmd = app.add_subcommand("classes", "List the registered classes: purpose, fields, handlers, routines, "
+                                              "companions");
   cmd->add_option("names", opt->names, "Classes to list (default: every registered class)");
   cmd->add_flag("--json", opt->json, "Write JSON instead of text (the format is in docs/authoring.md)");
   return {cmd, [opt](std::ostream& out, std::ostream& err) { return listClasses(*opt, out, err); }};

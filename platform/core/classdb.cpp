@@ -62,6 +62,14 @@ const ClassInfo* ClassDB::find(std::string_view name) const {
   return it == classes_.end() ? nullptr : it->second.get();
 }
 
+bool ClassDB::describe(std::string_view name, std::string purpose) {
+  std::lock_guard lock(mutex_);
+  auto it = classes_.find(name);
+  if (it == classes_.end()) return false;
+  it->second->purpose = std::move(purpose);
+  return true;
+}
+
 std::vector<std::string> ClassDB::names() const {
   std::vector<std::string> out;
   std::lock_guard lock(mutex_);

@@ -119,6 +119,7 @@ struct ClassRequirement {
 
 struct ClassInfo {
   std::string name;
+  std::string purpose;  // one line, what the class is for (`arbook classes`); may be empty
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<HandlerInfo> handlers;
@@ -361,6 +362,9 @@ class ClassDB {
   }
   const ClassInfo* find(std::string_view name) const;
   std::vector<std::string> names() const;
+  // Sets the one-line purpose of a registered class; false when none is
+  // registered under `name`.
+  bool describe(std::string_view name, std::string purpose);
 
  private:
   std::map<std::string, std::unique_ptr<ClassInfo>, std::less<>> classes_;
