@@ -104,6 +104,13 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
     shots.push_back(shot);
   }
 
+  // Before the sound output opens, whose warning would come first.
+  try {
+    win::Window::checkDisplay();
+  } catch (const win::WindowError& e) {
+    err << "error: " << e.what() << '\n';
+    return kBadInput;
+  }
   std::unique_ptr<Session> session = Session::create(opt, out, err);
   if (!session) return kBadInput;
   platform::Engine& engine = session->engine();

@@ -268,7 +268,8 @@ TEST(PlayCommand, BadStartsAreOneLineAndExitTwo) {
   };
   for (const Case& c : cases) {
     std::string err;
-    EXPECT_EQ(runProgram(c.args, err), 2) << c.args;
+    // Mesa's loader, asked to say all it does, still says nothing here (not --verbose).
+    EXPECT_EQ(runProgram(c.args, err, "LIBGL_DEBUG=verbose"), 2) << c.args;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
@@ -280,6 +281,9 @@ TEST(PlayCommand, WithoutADisplayPlaySaysSoAndRunStillWorks) {
   EXPECT_EQ(runProgram("play --frames 1 --audio null", err, noDisplay), 2);
   EXPECT_NE(err.find("error: no display"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+  // The display is looked for before the sound device, whose warning would come first.
+  EXPECT_EQ(runProgram("play --frames 1 --audio openal", err, noDisplay + " ALSA_CONFIG_PATH=/nonexistent"), 2);
+  EXPECT_TRUE(err.starts_with("error: no display")) << err;
   EXPECT_EQ(runProgram("run --content " + kContent + " --frames 2 --quiet", err, noDisplay), 0) << err;
 }
 

@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+
+#include "platform/core/library_chatter.hpp"
 
 namespace platform::window {
 
@@ -55,7 +58,7 @@ bool set(const char* name) {
 
 }  // namespace
 
-Window::Window(const WindowOptions& options) : fullscreen_(options.fullscreen) {
+void Window::checkDisplay() {
   // Without a display SDL would fall back to drawing off screen; a window
   // nobody sees is an error here, unless a video driver is asked for by name.
   if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
@@ -71,6 +74,12 @@ Window::Window(const WindowOptions& options) : fullscreen_(options.fullscreen) {
     SDL_Quit();
     throw WindowError(fmt::format("no display: cannot open display '{}'", set("DISPLAY") ? std::getenv("DISPLAY") : ""));
   }
+}
+
+Window::Window(const WindowOptions& options) : fullscreen_(options.fullscreen) {
+  checkDisplay();
+  // The GL driver's loader (Mesa) says what it tries on standard error.
+  std::optional<LibraryChatterGuard> quiet(std::in_place);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -120,6 +129,7 @@ Window::Window(const WindowOptions& options) : fullscreen_(options.fullscreen) {
   }
   SDL_GL_MakeCurrent(window_, context_);
   SDL_GL_SetSwapInterval(0);  // the frame loop paces itself
+  quiet.reset();
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();

@@ -36,6 +36,9 @@ class Window {
  public:
   // Throws WindowError.
   explicit Window(const WindowOptions& options);
+  // Throws WindowError ("no display: ...") when no window could open here:
+  // for a command to know before it sets up anything else.
+  static void checkDisplay();
   ~Window();
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
