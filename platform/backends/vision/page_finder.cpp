@@ -13,7 +13,10 @@ namespace {
 
 const cv::Size kFlowWindow(15, 15);
 constexpr int kFlowLevels = 3;
-constexpr int kFollowPoints = 64;  // points a page is followed by, spread over it
+// Points a page is followed by, spread over it. 32 follow as well as 64
+// (same pages found, corner error a little lower on the hard camera) at a
+// quarter less time while 20 pages are followed.
+constexpr int kFollowPoints = 32;
 
 // At most kFollowPoints of a checked page's points, taken in turn from the
 // cells of a 4x4 grid over the page, so they stay spread: optical flow costs
@@ -72,6 +75,10 @@ std::array<cv::Point2f, 4> project(const cv::Matx33d& h, const PageFeatures& pag
 PageFinder::PageFinder(std::shared_ptr<const PageDatabase> pages, Intrinsics intrinsics, TrackerSettings settings)
     : pages_(std::move(pages)), intrinsics_(std::move(intrinsics)), settings_(settings) {
   orb_ = makePictureOrb(settings_.frameFeatures);
+  // FAST's own score ranks the picture's corners in place of the Harris
+  // measure: a millisecond less a picture, and on the hard camera as many
+  // pages found or more (docs/tracking.md, "Choices measured").
+  orb_->setScoreType(cv::ORB::FAST_SCORE);
 }
 
 void PageFinder::reset() {
