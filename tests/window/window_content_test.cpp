@@ -1,0 +1,56 @@
+// The bundled books' own pictures in the window: what the pages without an
+// animal (the cover and the instructions) show. Runs on a virtual X display.
+#include <glm/glm.hpp>
+
+#include "platform/components/camera.hpp"
+#include "platform/runtime/tracker.hpp"
+#include "tests/window/window_fixture.hpp"
+
+namespace windowtest {
+namespace {
+
+// A page held face-on and upright before the camera (as in BookDrawing).
+const platform::Quat kFaceOn(0.70710678f, -0.70710678f, 0.0f, 0.0f);
+
+class BookWidePages : public WindowFixture {
+ protected:
+  platform::ScriptedTracker& tracker() { return dynamic_cast<platform::ScriptedTracker&>(engine.tracker()); }
+};
+
+// Each figure of the cover and the instructions page stands on the page where
+// it is placed: the middle of its model (1 high in its own units) is drawn,
+// and nothing is once the page is lost. The figures are apart, so one large
+// model drawn in the middle would not pass for all of them.
+TEST_F(BookWidePages, EveryFigureOfTheCoverAndTheInstructionsStandsOnThePage) {
+  open(kBundledContent, "Age3to6");
+  for (const char* page : {"kidscover", "Instructions"}) {
+    SCOPED_TRACE(page);
+    platform::PageAnchor& anchor = *platform::findPageAnchor(engine, page);
+    tracker().found(anchor);
+    tracker().pose(anchor, platform::Vec3(0.0f, -0.05f, 0.45f), kFaceOn);
+    frames(1);
+    const platform::SceneObject& content = *anchor.object().children().front();
+    std::vector<glm::vec2> middles;
+    for (const platform::SceneObject* figure : content.children()) {
+      const auto* view = figure->getComponent<platform::MeshView>();
+      if (!view || view->mesh.empty()) continue;
+      SCOPED_TRACE(figure->name());
+      const glm::vec4 middle = figure->worldMatrix() * glm::vec4(0.0f, 0.5f, 0.0f, 1.0f);
+      glm::vec2 pixel;
+      ASSERT_TRUE(frontend->view().project(glm::vec3(middle), pixel));
+      // A picture's middle may fall between its parts (a lying lion's back
+      // and head): most of the box, not all of it.
+      EXPECT_GT(share(picture(), around(pixel, 16), [](const cv::Vec3b& c) { return !backdrop(c); }), 0.3);
+      for (const glm::vec2& other : middles) EXPECT_GT(glm::distance(pixel, other), 40.0f);
+      middles.push_back(pixel);
+    }
+    EXPECT_GE(middles.size(), 2u);
+    tracker().lost(anchor);
+    frames(2);
+    const cv::Mat after = picture();
+    for (const glm::vec2& pixel : middles) EXPECT_EQ(share(after, around(pixel, 16), backdrop), 1.0);
+  }
+}
+
+}  // namespace
+}  // namespace windowtest
