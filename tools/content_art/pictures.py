@@ -72,7 +72,7 @@ def _leaf(d, x, y, colour, tilt=0.0):
     del pts
 
 
-def silhouette(kind, main, second, text="Yum!"):
+def silhouette(kind, main, second, text=""):
     image, d = _canvas()
     kind, _, variant = kind.partition("-")
     if kind == "turtle":

@@ -78,7 +78,7 @@ PICTURE = {
     "Radicchio": "food/vegetables/redlettuce", "Radish": "~shape:root-small", "SweetPotato": "food/vegetables/yam",
     "Tomato": "food/vegetables/tomato", "Turnip": "~shape:root-cone-small", "Zucchini": "food/vegetables/pattypan_squash",
     # the produce books' character and its speech
-    "Boy": "shape:boy", "Talk": "shape:bubble",
+    "Boy": "shape:boy",
     # the first-edition book's decoration
     "Pinwheel": "shape:pinwheel",
     # the animals books' instructions page: point the camera
