@@ -4,11 +4,12 @@
 #include <fmt/format.h>
 
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
-#include "apps/arbook/camera_options.hpp"
 #include "apps/arbook/commands.hpp"
 #include "apps/arbook/help_texts.hpp"
+#include "apps/arbook/modules.hpp"
 #include "apps/arbook/near_names.hpp"
 #include "apps/arbook/version.hpp"
 
@@ -95,6 +96,37 @@ std::string explainMistake(const CLI::App& app, int argc, const char* const* arg
   return "";
 }
 
+// The subcommand a command line names: its first word that is not an option
+// (the program's own options take no value); "" when there is none.
+std::string commandWord(int argc, const char* const* argv) {
+  for (int i = 1; i < argc && std::string_view(argv[i]) != "--"; ++i)
+    if (argv[i][0] != '-') return argv[i];
+  return "";
+}
+
+// Adds to `app` each subcommand whose code is there: a module's once it is
+// open (modules.hpp). Gives them in the order of the help.
+std::vector<Command> addCommands(CLI::App& app) {
+  const VisionModule* vision = visionModule();
+  const WindowModule* window = windowModule();
+  // One line per subcommand; each lives in its own file.
+  std::vector<Command> commands;
+  commands.push_back(addRunCommand(app));
+  if (vision) {
+    Command pages = vision->addPagesCommand(app);
+    commands.push_back(vision->addPagesPrintCommand(*pages.command));  // before `pages`, whose own run scores
+    commands.push_back(pages);
+    commands.push_back(vision->addCalibrateCommand(app));
+    commands.push_back(vision->addTrackingReportCommand(app));
+  }
+  if (window) commands.push_back(window->addPlayCommand(app));
+  commands.push_back(addClassesCommand(app));
+  if (vision) commands.push_back(vision->addCheckCommand(app));
+  commands.push_back(addScenesCommand(app));
+  addHelpTexts(app);
+  return commands;
+}
+
 }  // namespace
 
 std::string defaultContent() {
@@ -103,46 +135,54 @@ std::string defaultContent() {
 }
 
 int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
-  // Named here, so help reads "arbook" however the program was started.
-  CLI::App app{"arbook: the picture-book companion app", "arbook"};
-  app.set_version_flag("--version", fmt::format("arbook {} (commit {})", version(), buildCommit()),
-                       "Print the version and the commit it was built from, and exit");
-  app.require_subcommand(1);
-  // One line per subcommand; each lives in its own file.
-  std::vector<Command> commands;
-  commands.push_back(addRunCommand(app));
-  Command pages = addPagesCommand(app);
-  commands.push_back(addPagesPrintCommand(*pages.command));  // before `pages`, whose own run scores
-  commands.push_back(pages);
-  commands.push_back(addCalibrateCommand(app));
-  commands.push_back(addTrackingReportCommand(app));
-  commands.push_back(addPlayCommand(app));
-  commands.push_back(addClassesCommand(app));
-  commands.push_back(addCheckCommand(app));
-  commands.push_back(addScenesCommand(app));
-  addHelpTexts(app);
+  // A command whose code is in a module opens it first. The others start
+  // without the modules, and open them only for help or to explain a
+  // mistake, which name every command and option.
+  const std::string word = commandWord(argc, argv);
+  const bool window = word == "play";
+  if ((window || word == "pages" || word == "calibrate" || word == "tracking-report" || word == "check") &&
+      !openModules(window, "arbook " + word, err))
+    return kBadInput;
+  const auto openAll = [&] { return openModules(true, word.empty() ? "arbook" : "arbook " + word, err); };
+  for (;;) {
+    const bool whole = visionModule() && windowModule();
+    // Named here, so help reads "arbook" however the program was started.
+    CLI::App app{"arbook: the picture-book companion app", "arbook"};
+    app.set_version_flag("--version", fmt::format("arbook {} (commit {})", version(), buildCommit()),
+                         "Print the version and the commit it was built from, and exit");
+    app.require_subcommand(1);
+    const std::vector<Command> commands = addCommands(app);
 
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return kOk;
-  } catch (const CLI::CallForVersion& e) {
-    out << e.what() << '\n';
-    return kOk;
-  } catch (const CLI::ParseError& e) {
-    const std::string mistake = explainMistake(app, argc, argv);
-    err << "error: " << (mistake.empty() ? e.what() : mistake) << '\n';
+    try {
+      app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+      if (!whole) {
+        if (!openAll()) return kBadInput;
+        continue;
+      }
+      out << app.help();
+      return kOk;
+    } catch (const CLI::CallForVersion& e) {
+      out << e.what() << '\n';
+      return kOk;
+    } catch (const CLI::ParseError& e) {
+      if (!whole) {
+        if (!openAll()) return kBadInput;
+        continue;
+      }
+      const std::string mistake = explainMistake(app, argc, argv);
+      err << "error: " << (mistake.empty() ? e.what() : mistake) << '\n';
+      return kBadInput;
+    }
+    for (const Command& c : commands) {
+      if (!c.command->parsed()) continue;
+      // A command with camera options lists the cameras instead of running.
+      if (const CLI::Option* list = c.command->get_option_no_throw("--list-cameras"); list && list->count())
+        return visionModule()->listCameras(out);
+      return c.run(out, err);
+    }
     return kBadInput;
   }
-  for (const Command& c : commands) {
-    if (!c.command->parsed()) continue;
-    // A command with camera options lists the cameras instead of running.
-    if (const CLI::Option* list = c.command->get_option_no_throw("--list-cameras"); list && list->count())
-      return listCameras(out);
-    return c.run(out, err);
-  }
-  return kBadInput;
 }
 
 }  // namespace arbook

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "apps/arbook/camera_options.hpp"
+#include "apps/arbook/modules.hpp"
 #include "apps/arbook/session.hpp"
 
 namespace arbook {
@@ -32,9 +33,11 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   // With a camera the tracker works from its pictures; without --frames or a
   // scenario the run goes on until they end (a video's end).
   platform::vision::CameraTracker* camera = nullptr;
-  if (opt.camera.any()) {
+  // The camera options are there only with the vision module (modules.hpp).
+  const VisionModule* vision = visionModule();
+  if (vision && vision->anyCamera(opt.camera)) {
     try {
-      auto tracker = makeCameraTracker(opt.camera, session->engine());
+      auto tracker = vision->makeCameraTracker(opt.camera, session->engine());
       camera = tracker.get();
       session->engine().setTracker(std::move(tracker));
     } catch (const std::exception& e) {
@@ -75,7 +78,7 @@ Command addRunCommand(CLI::App& app) {
                                          "paced to the wall clock)")
       ->check(CLI::IsMember({"null", "openal"}))
       ->capture_default_str();
-  addCameraOptions(*run, opt->camera);
+  if (const VisionModule* vision = visionModule()) vision->addCameraOptions(*run, opt->camera);
   return {run, [opt](std::ostream& out, std::ostream& err) { return runHeadless(*opt, out, err); }};
 }
 
