@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/backends/vision/camera_list.hpp"
+#include "platform/backends/vision/camera_source.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -139,4 +141,27 @@ TEST(CameraTools, ListingCamerasLeavesOutWhatIsNoCamera) {
                      "book's pages itself and --video FILE plays a clip\n");
   else
     EXPECT_TRUE(r.out.starts_with("--camera ")) << r.out;
+}
+
+// The shipped calibration samples (tools/make_samples.py: the chessboard
+// drawn by the synthetic camera, whose lens is a 60-degree pinhole at
+// 640x480) calibrate to that lens, from the pictures and from the video.
+TEST(CameraTools, TheCalibrationSamplesGiveTheSyntheticCamerasLens) {
+  enginetest::ScratchFolder dir;
+  const auto truth = platform::vision::Intrinsics::fromFieldOfView({640, 480}, 60.0);
+  const std::vector<std::vector<std::string>> sources = {
+      {"--images", ARBOOK_SOURCE_DIR "/samples/calibration"},
+      {"--video", ARBOOK_SOURCE_DIR "/samples/board.mp4", "--every", "8"}};
+  for (std::vector<std::string> args : sources) {
+    SCOPED_TRACE(args[1]);
+    const fs::path lens = dir.path() / "lens.yml";
+    args.insert(args.begin(), "calibrate");
+    args.insert(args.end(), {"--board", "9x6", "--output", lens.string()});
+    const CliRun r = runArbook(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("10 of 10 pictures show the board, 10 distinct views"), std::string::npos) << r.out;
+    const auto k = platform::vision::Intrinsics::load(lens, {640, 480});
+    for (const auto& [row, column] : {std::pair{0, 0}, {1, 1}, {0, 2}, {1, 2}})
+      EXPECT_NEAR(k.matrix(row, column), truth.matrix(row, column), 0.01 * truth.matrix(row, column));
+  }
 }

@@ -15,7 +15,8 @@ namespace {
 const std::map<std::string, std::string, std::less<>>& valueNames() {
   static const std::map<std::string, std::string, std::less<>> names = {
       {"audio", "OUTPUT"},       {"backgrounds", "DIR"},   {"board", "COLSxROWS"},
-      {"board-pdf", "FILE.pdf"}, {"calibration", "FILE"},  {"content", "DIR"},
+      {"board-pdf", "FILE.pdf"}, {"calibration", "FILE"},  {"camera-size", "WxH"},
+      {"content", "DIR"},        {"record-video", "FILE.avi|.mp4|.y4m"},
       {"detection", "MODE"},     {"fps", "N"},             {"frames", "N"},
       {"images", "DIR"},         {"level", "LEVEL"},       {"other", "SCENE"},
       {"out", "FILE.pdf"},       {"output", "FILE"},       {"photos", "DIR"},
@@ -32,10 +33,10 @@ const std::map<std::string, std::string, std::less<>>& examples() {
       {"run",
        "  arbook run --scene Leafwise --scenario content/scenarios/Leafwise-tour.scenario\n"
        "  arbook run --scene Fruits --synthetic --frames 600 --trace fruits.jsonl\n"
-       "  arbook run --scene Leafwise --camera 0 --calibration lens.yml"},
+       "  arbook run --scene Leafwise --video samples/clip.mp4 --record-video seen.avi"},
       {"play",
        "  arbook play --scene Leafwise --synthetic\n"
-       "  arbook play --scene Leafwise --camera 0\n"
+       "  arbook play --scene Leafwise --list-cameras\n"
        "  arbook play --scenario content/scenarios/interaction-models.scenario --scene Leafwise --size 1080x1920"},
       {"check", "  arbook check\n  arbook check --scene Leafwise --json"},
       {"classes", "  arbook classes\n  arbook classes Activation DeActivation\n  arbook classes --json"},
@@ -44,7 +45,7 @@ const std::map<std::string, std::string, std::less<>>& examples() {
       {"print", "  arbook pages print --scene Leafwise --out leafwise.pdf"},
       {"calibrate",
        "  arbook calibrate --board-pdf board.pdf\n"
-       "  arbook calibrate --images board-pictures/ --square 25 --output lens.yml"},
+       "  arbook calibrate --images samples/calibration --square 25 --output lens.yml"},
       {"tracking-report",
        "  arbook tracking-report --scene Leafwise\n  arbook tracking-report --scene Leafwise --level hard --per-page"},
   };
