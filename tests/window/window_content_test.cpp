@@ -1,6 +1,8 @@
 // The bundled books' own pictures in the window: what the pages without an
-// animal (the cover and the instructions) show. Runs on a virtual X display.
+// animal (the cover and the instructions) show, and the loading card on the
+// way home. Runs on a virtual X display.
 #include <glm/glm.hpp>
+#include <opencv2/core.hpp>
 
 #include "platform/components/camera.hpp"
 #include "platform/runtime/tracker.hpp"
@@ -12,16 +14,26 @@ namespace {
 // A page held face-on and upright before the camera (as in BookDrawing).
 const platform::Quat kFaceOn(0.70710678f, -0.70710678f, 0.0f, 0.0f);
 
-class BookWidePages : public WindowFixture {
+class BookContent : public WindowFixture {
  protected:
   platform::ScriptedTracker& tracker() { return dynamic_cast<platform::ScriptedTracker&>(engine.tracker()); }
+  const platform::window::UiItem* itemOf(const char* path) {
+    for (const auto& i : frontend->layout().items())
+      if (i.object == engine.find(path) && !i.shade) return &i;
+    return nullptr;
+  }
+  static double brightness(const cv::Mat& p, const glm::vec4& r) {
+    const cv::Rect box(int(r.x + 4), int(r.y + 4), int(r.z - 8), int(r.w - 8));
+    const cv::Scalar m = cv::mean(p(box & cv::Rect(0, 0, p.cols, p.rows)));
+    return (m[0] + m[1] + m[2]) / 3;
+  }
 };
 
 // Each figure of the cover and the instructions page stands on the page where
 // it is placed: the middle of its model (1 high in its own units) is drawn,
 // and nothing is once the page is lost. The figures are apart, so one large
 // model drawn in the middle would not pass for all of them.
-TEST_F(BookWidePages, EveryFigureOfTheCoverAndTheInstructionsStandsOnThePage) {
+TEST_F(BookContent, EveryFigureOfTheCoverAndTheInstructionsStandsOnThePage) {
   open(kBundledContent, "Age3to6");
   for (const char* page : {"kidscover", "Instructions"}) {
     SCOPED_TRACE(page);
@@ -49,6 +61,29 @@ TEST_F(BookWidePages, EveryFigureOfTheCoverAndTheInstructionsStandsOnThePage) {
     frames(2);
     const cv::Mat after = picture();
     for (const glm::vec2& pixel : middles) EXPECT_EQ(share(after, around(pixel, 16), backdrop), 1.0);
+  }
+}
+
+// The "Loading..." card that the home button shows dims the scene behind it
+// (its home button) and stands out bright itself: in a book (the generated
+// books share it) and in the written fixtures demo. The button switches the
+// scene at once, so the card is shown here by hand.
+TEST_F(BookContent, TheLoadingCardDimsTheSceneBehindIt) {
+  for (const char* scene : {"Fruits", "AllinOne"}) {
+    SCOPED_TRACE(scene);
+    TearDown();
+    open(kBundledContent, scene, 360, 640);
+    frames(1);
+    const cv::Mat before = picture();
+    const auto* home = itemOf("Navigation/HomeButton");
+    ASSERT_NE(home, nullptr);
+    const glm::vec4 back = home->rect;
+    engine.find("Navigation/Loading")->setActive(true);
+    const cv::Mat during = picture();
+    EXPECT_LT(brightness(during, back), 0.5 * brightness(before, back));
+    const auto* card = itemOf("Navigation/Loading");
+    ASSERT_NE(card, nullptr);
+    EXPECT_GT(brightness(during, card->rect), 180);
   }
 }
 
