@@ -11,8 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include "page_book_fixture.hpp"
 #include "platform/backends/vision/camera_list.hpp"
 #include "platform/backends/vision/camera_source.hpp"
+#include "platform/backends/vision/camera_tracker.hpp"
+#include "platform/backends/vision/synthetic_camera.hpp"
+#include "platform/components/engine_classes.hpp"
+#include "platform/core/content.hpp"
+#include "platform/runtime/engine.hpp"
 #include "test_support.hpp"
 
 namespace {
@@ -163,5 +172,53 @@ TEST(CameraTools, TheCalibrationSamplesGiveTheSyntheticCamerasLens) {
     const auto k = platform::vision::Intrinsics::load(lens, {640, 480});
     for (const auto& [row, column] : {std::pair{0, 0}, {1, 1}, {0, 2}, {1, 2}})
       EXPECT_NEAR(k.matrix(row, column), truth.matrix(row, column), 0.01 * truth.matrix(row, column));
+  }
+}
+
+// What the overlay draws over the picture: a tracked page's outline and the
+// points it is followed by, which lie on the page, filled in place frame
+// after frame; a page not seen has neither.
+TEST(CameraTools, ATrackedPageCarriesItsOutlineAndPointsForTheOverlay) {
+  namespace vision = platform::vision;
+  enginetest::ScratchFolder dir;
+  enginetest::writePageBook(dir, {"owl", "fox", "hen"}, "test");
+  platform::registerEngineClasses();
+  platform::Engine engine;
+  engine.setContent(std::make_shared<platform::Content>(platform::Content::load(dir.path())));
+  engine.openScene("Book");
+  std::vector<vision::SyntheticPage> pages;
+  for (const vision::PageImage& p : vision::scenePages(engine))
+    pages.push_back({p.name, cv::imread(p.file.string()), p.width});
+  auto camera = std::make_unique<vision::SyntheticCamera>(
+      std::move(pages), vision::Intrinsics::fromFieldOfView({640, 480}, 60), vision::SyntheticCamera::hold("hen"), 1);
+  auto owned = std::make_unique<vision::CameraTracker>(std::move(camera), vision::TrackerSettings{},
+                                                       vision::Detection::InFrame);
+  vision::CameraTracker& tracker = *owned;
+  tracker.attach(engine);
+  engine.setTracker(std::move(owned));
+  std::vector<vision::PageStatus> status;
+  const vision::PageStatus* before = nullptr;
+  for (int frame = 0; frame < 6; ++frame) {
+    engine.step();
+    tracker.status(status);
+    if (frame > 0) {
+      EXPECT_EQ(status.data(), before);  // the same room every frame
+    }
+    before = status.data();
+  }
+  ASSERT_EQ(status.size(), 3u);
+  for (const vision::PageStatus& s : status) {
+    SCOPED_TRACE(s.page);
+    if (s.page != "hen") {
+      EXPECT_FALSE(s.tracked);
+      EXPECT_EQ(s.pointCount, 0);
+      continue;
+    }
+    ASSERT_TRUE(s.tracked);
+    EXPECT_GE(s.pointCount, 15);
+    const std::vector<cv::Point2f> outline(s.corners.begin(), s.corners.end());
+    EXPECT_GT(cv::contourArea(outline), 0.1 * 640 * 480);  // a page held in the middle, a third of the picture
+    for (int i = 0; i < s.pointCount; ++i)
+      EXPECT_GE(cv::pointPolygonTest(outline, s.points[std::size_t(i)], true), -1.0) << s.points[std::size_t(i)];
   }
 }

@@ -147,9 +147,21 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
   for (const win::Screenshot& s : shots) frontend->addScreenshot(s);
   if (camera) {
     frontend->setCamera(&camera->frame(), &camera->intrinsics());
-    frontend->setPageRows([camera](std::vector<win::PageRow>& rows) {
-      rows.clear();
-      for (const platform::vision::PageStatus& s : camera->status()) rows.push_back({s.page, s.tracked, s.quality});
+    // Filled in place every frame the overlay shows: nothing allocated once both lists have their room.
+    frontend->setPageRows([camera, status = std::vector<platform::vision::PageStatus>()](
+                              std::vector<win::PageRow>& rows) mutable {
+      camera->status(status);
+      rows.resize(status.size());
+      for (std::size_t i = 0; i < status.size(); ++i) {
+        const platform::vision::PageStatus& s = status[i];
+        win::PageRow& r = rows[i];
+        r.page = s.page;
+        r.tracked = s.tracked;
+        r.quality = s.quality;
+        r.corners = s.corners;
+        r.pointCount = std::min(s.pointCount, win::PageRow::kMostPoints);
+        std::copy_n(s.points.begin(), r.pointCount, r.points.begin());
+      }
     });
   }
 

@@ -71,8 +71,12 @@ void CameraTracker::settle() {
 void CameraTracker::takeResults(std::vector<Seen>& seen, std::vector<int>& lost) const {
   seen.clear();
   for (int p : finder_->lost()) lost.push_back(p);
-  for (const PageTrack& t : finder_->tracks())
-    seen.push_back({t.page, t.foundNow, t.fresh, t.quality, t.inliers, t.corners, t.rotation, t.translation});
+  for (const PageTrack& t : finder_->tracks()) {
+    Seen& s = seen.emplace_back(Seen{t.page, t.foundNow, t.fresh, t.quality, t.inliers, t.corners, t.rotation,
+                                     t.translation});
+    s.pointCount = int(std::min(t.points.size(), s.points.size()));
+    std::copy_n(t.points.begin(), s.pointCount, s.points.begin());
+  }
 }
 
 namespace {
@@ -256,15 +260,29 @@ void CameraTracker::update(Engine& engine) {
 
 std::vector<PageStatus> CameraTracker::status() const {
   std::vector<PageStatus> out;
-  for (const auto& name : names_) out.push_back({name});
+  status(out);
+  return out;
+}
+
+void CameraTracker::status(std::vector<PageStatus>& out) const {
+  out.resize(names_.size());
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    PageStatus& s = out[i];
+    s.page = names_[i];  // the same name again: its room is reused
+    s.tracked = false;
+    s.quality = 0.0f;
+    s.corners = {};
+    s.pointCount = 0;
+  }
   // seen_ belongs to the frame thread between results, so this needs no lock.
   for (const Seen& t : seen_) {
     PageStatus& s = out[std::size_t(t.page)];
     s.tracked = true;
     s.quality = t.quality;
     s.corners = t.corners;
+    s.pointCount = t.pointCount;
+    std::copy_n(t.points.begin(), t.pointCount, s.points.begin());
   }
-  return out;
 }
 
 }  // namespace platform::vision

@@ -21,10 +21,15 @@ namespace platform::vision {
 
 // For overlays: one entry per page of the running scene.
 struct PageStatus {
+  static constexpr int kMostPoints = 64;
   std::string page;
   bool tracked = false;
   float quality = 0.0f;                  // 0..1
   std::array<cv::Point2f, 4> corners{};  // in the picture; all zero while not tracked
+  // The points the page is followed by (those its outline was last fit to),
+  // in the picture: the first pointCount of `points`.
+  int pointCount = 0;
+  std::array<cv::Point2f, kMostPoints> points{};
 };
 
 // A page's pose from OpenCV camera axes (x right, y down, z forward; page x
@@ -63,6 +68,9 @@ class CameraTracker : public PageTracker {
   const CameraFrame& frame() const { return frame_; }
   const Intrinsics& intrinsics() const { return source_->intrinsics(); }
   std::vector<PageStatus> status() const;
+  // The same into `out`, reusing its room: nothing is allocated from one
+  // frame to the next (an overlay calls it every frame).
+  void status(std::vector<PageStatus>& out) const;
   CameraSource& source() { return *source_; }
   // The source has no further picture (a video's end) and the results of
   // its last picture have been applied.
@@ -86,6 +94,8 @@ class CameraTracker : public PageTracker {
     std::array<cv::Point2f, 4> corners{};
     cv::Matx33d rotation;
     cv::Vec3d translation;
+    int pointCount = 0;
+    std::array<cv::Point2f, PageStatus::kMostPoints> points{};
   };
   bool anchorsGone() const;
   // The finder's tracks and lost pages (lost pages add up until applied).

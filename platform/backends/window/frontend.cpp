@@ -119,6 +119,9 @@ void Frontend::draw() {
   ImGui_ImplSDL2_NewFrame();
   ImGui::NewFrame();
   drawUi();
+  const bool picture = frame_ && intrinsics_ && !frame_->image.empty();
+  overlay_.picture = {view_.picture.x, view_.picture.y, view_.picture.z, view_.picture.w,
+                      picture ? frame_->image.cols : 0, picture ? frame_->image.rows : 0};
   overlay_.draw(engine_, frameSeconds_, pageRows_);
   ImGui::Render();
   renderer_.submit(view_, ImGui::GetDrawData());

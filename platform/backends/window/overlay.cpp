@@ -152,6 +152,7 @@ void Overlay::draw(Engine& engine, float frameSeconds, const PageRows& pages) {
     }
   }
   ImGui::End();
+  drawPageOutlines(rows_, picture, names);
 
   place(3);
   if (ImGui::Begin("Log")) {
