@@ -23,6 +23,7 @@ namespace vision = platform::vision;
 struct PagesOptions {
   std::string content;
   std::string scene;
+  bool json = false;
 };
 
 int scorePages(const PagesOptions& opt, std::ostream& out, std::ostream& err) {
@@ -52,7 +53,8 @@ int scorePages(const PagesOptions& opt, std::ostream& out, std::ostream& err) {
     const std::string book = vision::bookOfScene(*content, scene);
     std::vector<std::string> warnings;
     const auto db = vision::PageDatabase::load(pages, vision::featureCacheFiles(*content, book), &warnings);
-    out << fmt::format("{}book {} (scene '{}'): {} pages\n", books++ ? "\n" : "", book, scene, pages.size());
+    if (!opt.json)
+      out << fmt::format("{}book {} (scene '{}'): {} pages\n", books++ ? "\n" : "", book, scene, pages.size());
     for (const auto& w : warnings) err << "warning: " << w << '\n';
     platform::ProgressLine progress(fmt::format("scoring the pages of {}", book), pages.size());
     auto scores = vision::scorePages(*db, [&](std::size_t done, std::size_t) { progress.update(done); });
@@ -66,7 +68,8 @@ int scorePages(const PagesOptions& opt, std::ostream& out, std::ostream& err) {
         scores.push_back(std::move(none));
         ++leftOut;
       }
-    vision::printScores(scores, out);
+    if (opt.json) vision::printScoresJson(book, scene, scores, out);
+    else vision::printScores(scores, out);
   }
   if (leftOut > 0) {
     err << fmt::format("error: {} page{} without a picture that loads (see the warnings above)\n", leftOut,
@@ -86,6 +89,7 @@ Command addPagesCommand(CLI::App& app) {
   CLI::App* score = pages->add_subcommand("score", "Rate each page 0 to 100 for how well it will track; name the weak ones");
   score->add_option("--content", opt->content, "Content folder with catalogue.json")->capture_default_str();
   score->add_option("--scene", opt->scene, "Only this scene's book (default: every book)");
+  score->add_flag("--json", opt->json, "One line of JSON a book, each page with its figures and the score's terms");
   return {pages, [opt](std::ostream& out, std::ostream& err) { return scorePages(*opt, out, err); }};
 }
 
