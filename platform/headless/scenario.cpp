@@ -441,9 +441,6 @@ std::vector<ScenarioCommand> Scenario::commands() const {
 
 // ---------------------------------------------------------------- playing
 
-ScenarioPlay::ScenarioPlay(Engine& e, const Scenario& s)
-    : engine(e), scenario(s), failuresBefore(e.failureCount()), pages_(s.textCount()) {}
-
 void ScenarioPlay::fail(const std::string& what) const {
   throw ScenarioFailure(fmt::format("{}:{}: {}", scenario.fileName(), line, what));
 }

@@ -103,7 +103,7 @@ Touch* touchOf(InputState& in, std::int64_t id) {
 void touchDown(ScenarioPlay& p, const ScenarioArgs& a) {
   InputState& in = p.engine.nextInput();
   if (touchOf(in, a.whole(0))) p.fail(fmt::format("touch {} is already down", a.whole(0)));
-  in.touches.push_back({static_cast<int>(a.whole(0)), TouchPhase::Began, {a.number(1), a.number(2)}});
+  in.touches.push_back({static_cast<int>(a.whole(0)), TouchPhase::Began, glm::vec2(p.onScreen(a.number(1), a.number(2)))});
 }
 
 Touch& downTouch(ScenarioPlay& p, const ScenarioArgs& a) {
@@ -115,7 +115,7 @@ Touch& downTouch(ScenarioPlay& p, const ScenarioArgs& a) {
 void touchMove(ScenarioPlay& p, const ScenarioArgs& a) {
   Touch& t = downTouch(p, a);
   t.phase = TouchPhase::Moved;
-  t.position = {a.number(1), a.number(2)};
+  t.position = glm::vec2(p.onScreen(a.number(1), a.number(2)));
 }
 
 void touchUp(ScenarioPlay& p, const ScenarioArgs& a) { downTouch(p, a).phase = TouchPhase::Ended; }
@@ -124,7 +124,7 @@ void touchCancel(ScenarioPlay& p, const ScenarioArgs& a) { downTouch(p, a).phase
 constexpr int kLeft = static_cast<int>(MouseButton::Left);
 
 void pointerMove(ScenarioPlay& p, const ScenarioArgs& a) {
-  p.engine.nextInput().pointer = Vec3(a.number(0), a.number(1), 0.0f);
+  p.engine.nextInput().pointer = p.onScreen(a.number(0), a.number(1));
 }
 
 std::string checkPress(const ScenarioWords& w, ScenarioParseState&) {
@@ -146,13 +146,14 @@ void pointerPress(ScenarioPlay& p, const ScenarioArgs& a) {
   if (a.size() == 1) {
     p.engine.queuePress(p.object(a.text(0).substr(1)));
   } else {
-    in.pointer = Vec3(numberIn(a.text(0)), numberIn(a.text(1)), 0.0f);
-    p.engine.queuePressAt(in.pointer);
+    in.pointer = p.onScreen(numberIn(a.text(0)), numberIn(a.text(1)));
+    if (!p.pressControl(in.pointer)) p.engine.queuePressAt(in.pointer);
   }
 }
 
 void pointerRelease(ScenarioPlay& p, const ScenarioArgs&) {
   p.engine.nextInput().held[kLeft] = false;
+  p.releaseControl();
   p.engine.queueRelease();
 }
 
@@ -339,6 +340,7 @@ const ScenarioTable& scenarioCommands() {
     addUiScenarioCommands(t);
     addAudioScenarioCommands(t);
     addDeviceScenarioCommands(t);
+    addScreenScenarioCommands(t);
     addPoseScenarioCommands(t);
     return t;
   }();

@@ -6,11 +6,16 @@
 // this layer sees them, so lower layers never include the headless one.
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/runtime/engine.hpp"
+
+namespace platform::window {
+class UiLayout;
+}
 
 namespace platform {
 
@@ -64,11 +69,26 @@ struct ScenarioWords {
 class ScenarioPlay {
  public:
   ScenarioPlay(Engine& engine, const Scenario& scenario);
+  ~ScenarioPlay();
   Engine& engine;
   const Scenario& scenario;
   int line = 0;
   // Contained failures before the script started (`expect failures` counts from there).
   std::size_t failuresBefore = 0;
+  // The screen the script's positions are written for (`screen W H`); 0 x 0
+  // until it says: then they are pixels of the run's own screen.
+  glm::vec2 writtenFor{0.0f, 0.0f};
+  // The button a `pointer press` went down on, clicked when let go over it.
+  ObjectRef pressedButton;
+  std::unique_ptr<window::UiLayout> layout;  // the controls, laid out at each press and release
+
+  // A position of the script on the run's screen (the main camera's).
+  Vec3 onScreen(float x, float y) const;
+  // A press at a screen point on a drawn control: a button is held, a slider
+  // moves there, a shade takes it. False when no control is there.
+  bool pressControl(const Vec3& point);
+  // The left button let go: a held button under the pointer clicks.
+  void releaseControl();
 
   [[noreturn]] void fail(const std::string& what) const;
   // The object at `path`, or a failure naming it.
@@ -119,5 +139,6 @@ void addCoreScenarioCommands(ScenarioTable& table);
 void addUiScenarioCommands(ScenarioTable& table);
 void addAudioScenarioCommands(ScenarioTable& table);
 void addDeviceScenarioCommands(ScenarioTable& table);
+void addScreenScenarioCommands(ScenarioTable& table);
 
 }  // namespace platform
