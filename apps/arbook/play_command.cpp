@@ -3,9 +3,10 @@
 // window backend (platform/backends/window, docs/window.md).
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -32,6 +33,7 @@ struct PlayOptions : SessionOptions {
   bool fullscreen = false;
   std::vector<std::string> screenshots;
   bool fixedSteps = false;  // --fps was given
+  std::string record;       // --record FILE
   CameraOptions camera;
 };
 
@@ -54,15 +56,16 @@ std::string sizeProblem(const std::string& text, int& w, int& h) {
   return "";
 }
 
-// Why a screenshot cannot be written to `file`, checked before the run so
-// that a mistyped folder is not found out only at its end; "" when it can.
-std::string screenshotProblem(const std::filesystem::path& file) {
-  std::error_code ec;
-  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
-  if (!std::filesystem::is_directory(folder, ec)) return fmt::format("the folder {} does not exist", folder.string());
-  if (std::filesystem::is_directory(file, ec)) return fmt::format("{} is a folder", file.string());
-  if (::access(folder.c_str(), W_OK) != 0) return fmt::format("the folder {} cannot be written", folder.string());
-  return "";
+// A word as a POSIX shell reads it back unchanged: as it is when it holds
+// only safe characters, else in single quotes.
+std::string shellWord(const std::string& word) {
+  const bool safe = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("-_./=:+,", c);
+  });
+  if (safe) return word;
+  std::string quoted = "'";
+  for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
@@ -97,12 +100,18 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
       return kBadInput;
     }
     shot.file = s.substr(colon + 1);
-    if (const std::string problem = screenshotProblem(shot.file); !problem.empty()) {
+    if (const std::string problem = win::outputFileProblem(shot.file); !problem.empty()) {
       err << "error: --screenshot: " << s << ": " << problem << '\n';
       return kBadInput;
     }
     shots.push_back(shot);
   }
+
+  if (!opt.record.empty())
+    if (const std::string problem = win::outputFileProblem(opt.record); !problem.empty()) {
+      err << "error: --record: " << problem << '\n';
+      return kBadInput;
+    }
 
   // Before the sound output opens, whose warning would come first.
   try {
@@ -145,6 +154,20 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
   }
   if (!session->startTrace(err)) return kBadInput;
   for (const win::Screenshot& s : shots) frontend->addScreenshot(s);
+  std::unique_ptr<win::ScenarioRecorder> recorder;
+  if (!opt.record.empty()) {
+    try {
+      recorder = std::make_unique<win::ScenarioRecorder>(
+          opt.record, fmt::format("What was done in arbook play, frame by frame. Replay it with\n"
+                                  "  arbook run --content {} --scene {} --scenario {}",
+                                  shellWord(engine.content()->folder().string()),
+                                  shellWord(engine.sceneName()), shellWord(opt.record)));
+    } catch (const std::exception& e) {
+      err << "error: --record: " << e.what() << '\n';
+      return kBadInput;
+    }
+    frontend->setRecorder(recorder.get());
+  }
   if (camera) {
     frontend->setCamera(&camera->frame(), &camera->intrinsics());
     // Filled in place every frame the overlay shows: nothing allocated once both lists have their room.
@@ -166,18 +189,27 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
   }
 
   // The game clock: fixed steps with --fps (repeatable runs and screenshots),
-  // else the wall clock at the device settings' frame rate.
-  const bool fixed = opt.fixedSteps;
+  // else the wall clock at the device settings' frame rate. A recording
+  // keeps that rate's fixed step and waits for the wall clock between
+  // frames, so its replay needs no frame lengths of its own.
+  const bool fixed = opt.fixedSteps || recorder;
   auto targetStep = [&] {
     const int rate = engine.service<platform::DeviceSettings>().targetFrameRate();
     return 1.0f / static_cast<float>(rate > 0 ? std::min(rate, 240) : 60);
   };
-  if (!fixed) engine.setFixedStep(targetStep());
-  if (!fixed) session->paceToWallClock();
+  if (!opt.fixedSteps) {
+    engine.setFixedStep(targetStep());
+    session->paceToWallClock();
+    // A pause holds the frame it falls in; the wall clock goes on from where
+    // it ends, so game time does not jump over it.
+    frontend->controls().setResumed([&session] { session->paceToWallClock(); });
+  }
 
   int status = kOk;
   try {
+    frontend->setScripted(session->scenario() != nullptr);
     status = session->play(0, err);
+    frontend->setScripted(false);
     auto last = std::chrono::steady_clock::now();
     for (long n = 0; status == kOk && !session->traceFailed() && (*frames < 0 || n < *frames) && !frontend->closeRequested(); ++n) {
       if (fixed) {
@@ -187,7 +219,9 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
       const auto now = std::chrono::steady_clock::now();
       const float wall = std::chrono::duration<float>(now - last).count();
       last = now;
+      const auto held = frontend->controls().heldFor();
       engine.step(std::clamp(wall, targetStep(), 0.25f));
+      if (frontend->controls().heldFor() != held) last = std::chrono::steady_clock::now();
     }
     if (!frontend->closeRequested()) frontend->finish();
   } catch (const win::WindowClosed&) {
@@ -202,6 +236,15 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
       !frontend->screenshotErrors().empty() ||
       std::any_of(shots.begin(), shots.end(), [&](const win::Screenshot& s) { return s.frame > engine.frame(); });
   if (status == kOk && shotsMissing) status = kBadInput;
+  if (recorder) {
+    // Written also when the window was closed: what was done up to there.
+    frontend->setRecorder(nullptr);
+    std::string problem;
+    if (!recorder->finish(engine.frame(), problem)) {
+      err << "error: --record: " << problem << '\n';
+      if (status == kOk) status = kExpectationFailed;
+    }
+  }
   status = session->finish(status, err);
   session->printSummary(out);
   return status;
@@ -241,6 +284,9 @@ Command addPlayCommand(CLI::App& app) {
   play->add_flag("--fullscreen", opt->fullscreen, "Fill the screen");
   play->add_option("--screenshot", opt->screenshots, "FRAME:FILE: write a PNG of the window after that frame")
       ->take_all();
+  play->add_option("--record", opt->record,
+                   "Write what is done in the window (clicks, presses, drags, touches, keys, scene switches, "
+                   "frame by frame) to this file as a scenario that run and play replay to the same trace");
   addCameraOptions(*play, opt->camera);
   CLI::Option* fps = play->add_option("--fps", opt->fps, "Fixed frame rate, 1 to 1000: each frame advances the game "
                                                         "clock by 1/N s, however long it takes (repeatable runs); "

@@ -67,6 +67,10 @@ class Session::Pacer : public platform::EngineObserver {
   ~Pacer() override { engine_.removeObserver(this); }
   Pacer(const Pacer&) = delete;
   Pacer& operator=(const Pacer&) = delete;
+  void rebase() {
+    start_ = std::chrono::steady_clock::now();
+    offset_ = engine_.time();
+  }
   void onFrame(std::uint64_t /*frame*/, double time) override {
     std::this_thread::sleep_until(start_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                                                std::chrono::duration<double>(time - offset_)));
@@ -162,7 +166,10 @@ std::unique_ptr<Session> Session::create(const SessionOptions& opt, std::ostream
 }
 
 void Session::paceToWallClock() {
-  if (!pacer_) pacer_ = std::make_unique<Pacer>(engine_);
+  if (pacer_)
+    pacer_->rebase();  // after a pause: the clock goes on from here, nothing to catch up
+  else
+    pacer_ = std::make_unique<Pacer>(engine_);
 }
 
 bool Session::openScene(std::ostream& err) {

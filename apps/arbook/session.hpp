@@ -48,7 +48,8 @@ class Session {
   const platform::Scenario* scenario() const { return scenario_ ? &*scenario_ : nullptr; }
   // Whether the chosen sound output is a real device (its clock is the wall clock).
   bool realSound() const { return realSound_; }
-  // Keeps the frames to the wall clock from now on.
+  // Keeps the frames to the wall clock from now on (called again, after a
+  // pause, from that moment on).
   void paceToWallClock();
 
   // Opens the first scene; false after writing the error to `err`. The trace

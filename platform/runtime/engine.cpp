@@ -156,6 +156,8 @@ void Engine::replaceScene(std::string name, std::vector<SceneObject*> newRoots, 
 
 const Template* Engine::loadTemplate(std::string_view name) { return templates_->load(name, content_.get(), log_); }
 
+std::vector<std::string> Engine::rereadTemplates() { return templates_->reread(); }
+
 SceneObject& Engine::instantiate(const Template* t) {
   if (!t) throw NullReference(std::string("template"));
   std::vector<SceneObject*> made = SceneBuilder(*this, *content_, sceneId_).buildDocument(t->document, t->file);

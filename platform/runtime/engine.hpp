@@ -168,6 +168,9 @@ class Engine : public ActiveFlagListener,
   // A copy of `t` at the root of the running scene, its creation steps run.
   // A null template raises NullReference; bad template data a LoadError.
   SceneObject& instantiate(const Template* t);
+  // Reads every template kept again from its file (a play mode's reload);
+  // gives the errors of those that no longer read, which keep their data.
+  std::vector<std::string> rereadTemplates();
 
   // ---- services
   template <class T>

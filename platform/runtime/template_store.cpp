@@ -26,4 +26,16 @@ const Template* TemplateStore::load(std::string_view name, const Content* conten
   return templates_.emplace(t->name, std::move(t)).first->second.get();
 }
 
+std::vector<std::string> TemplateStore::reread() {
+  std::vector<std::string> errors;
+  for (auto& [name, t] : templates_) {
+    try {
+      t->document = readJsonFile(t->file);
+    } catch (const LoadError& e) {
+      errors.emplace_back(e.what());
+    }
+  }
+  return errors;
+}
+
 }  // namespace platform

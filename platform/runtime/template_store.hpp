@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -25,6 +26,10 @@ class TemplateStore {
   // store does not hold, or a file that does not read, is reported to `log`
   // and gives null (and is asked again next time).
   const Template* load(std::string_view name, const Content* content, Log& log);
+  // Reads the file of every template kept again, in place (what holds a
+  // template sees the new data). One that no longer reads keeps its data;
+  // gives the errors, one line each.
+  std::vector<std::string> reread();
 
  private:
   std::map<std::string, std::unique_ptr<Template>, std::less<>> templates_;

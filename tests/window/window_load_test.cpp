@@ -18,6 +18,7 @@
 #include "platform/components/ui.hpp"
 #include "platform/core/content.hpp"
 #include "platform/runtime/tracker.hpp"
+#include "window_program.hpp"
 
 namespace {
 
@@ -242,16 +243,7 @@ TEST(UiLayout, BookControlsSitInTheirCornersInEitherOrientation) {
   }
 }
 
-// Runs the program; gives its exit status and what it wrote to stderr.
-int runProgram(const std::string& args, std::string& err, const std::string& environment = "") {
-  const std::string command = environment + " " + ARBOOK_PROGRAM + " " + args + " 2>&1 >/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::array<char, 512> buf{};
-  err.clear();
-  while (fgets(buf.data(), buf.size(), p)) err += buf.data();
-  const int status = pclose(p);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+using windowtest::runProgram;
 
 TEST(PlayCommand, BadStartsAreOneLineAndExitTwo) {
   struct Case {

@@ -7,8 +7,10 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
+#include <thread>
 
 #include "platform/components/camera.hpp"
+#include "platform/components/collider.hpp"
 
 namespace platform::window {
 
@@ -49,13 +51,35 @@ bool isCard(const TextLabel& l) { return l.size.x > 0.0f || l.size.y > 0.0f; }
 
 Frontend::Frontend(Engine& engine, Window& window, std::filesystem::path contentFolder)
     : engine_(engine), window_(window), names_(DisplayNames::load(contentFolder)),
-      renderer_(contentFolder), input_(engine),
+      renderer_(contentFolder), input_(engine), controls_(engine),
       pictures_(std::move(contentFolder)) {
   engine_.addObserver(this);
   overlay_.names = &names_;
+  overlay_.controls = &controls_;
   pageRows_ = [this](std::vector<PageRow>& rows) { anchorRows(engine_, rows); };
   view_ = makeView(engine_, window_.size(), nullptr);
+  fitCamera(window_.size());
 }
+
+void Frontend::setRecorder(ScenarioRecorder* recorder) {
+  recorder_ = recorder;
+  input_.setRecorder(recorder);
+  controls_.setRecorder(recorder);
+}
+
+void Frontend::fitCamera(glm::ivec2 size) {
+  // The main camera covers this window: picking and the pointer's screen
+  // units follow its size and the field of view it shows.
+  if (ViewCamera* camera = ViewCamera::main(engine_)) {
+    camera->screenWidth = static_cast<float>(size.x);
+    camera->screenHeight = static_cast<float>(size.y);
+    if (view_.verticalFieldOfView > 0.0f) camera->verticalFieldOfView = view_.verticalFieldOfView;
+  }
+}
+
+// A scene that takes over covers the window from its first frame, before it
+// is first drawn, so a scenario's positions map onto the window at once.
+void Frontend::onScene(std::string_view) { fitCamera(window_.size()); }
 
 Frontend::~Frontend() { engine_.removeObserver(this); }
 
@@ -75,9 +99,18 @@ bool Frontend::pollEvents() {
       closed_ = true;
       continue;
     }
-    if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_F1 && !e.key.repeat) {
-      overlay_.visible = !overlay_.visible;
-      continue;
+    if (e.type == SDL_KEYDOWN && !e.key.repeat && !(overlay_.visible && io.WantTextInput)) {
+      // The play mode's keys (docs/window.md#play-controls).
+      bool taken = true;
+      switch (e.key.keysym.sym) {
+        case SDLK_F1: overlay_.visible = !overlay_.visible; break;
+        case SDLK_p: controls_.togglePause(); break;
+        case SDLK_n: controls_.stepFrame(); break;
+        case SDLK_r: controls_.restart(); break;
+        case SDLK_F5: controls_.checkFiles(); break;
+        default: taken = false;
+      }
+      if (taken) continue;
     }
     const bool mouse = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEMOTION || e.type == SDL_MOUSEWHEEL;
     if (overlay_.visible && mouse && io.WantCaptureMouse) continue;
@@ -105,15 +138,10 @@ void Frontend::draw() {
   }
   const glm::ivec2 size = window_.size();
   view_ = makeView(engine_, size, frame_ && intrinsics_ ? intrinsics_ : nullptr);
-  // The main camera covers this window: picking and the pointer's screen
-  // units follow its size and the field of view it shows.
-  if (ViewCamera* camera = ViewCamera::main(engine_)) {
-    camera->screenWidth = static_cast<float>(size.x);
-    camera->screenHeight = static_cast<float>(size.y);
-    camera->verticalFieldOfView = view_.verticalFieldOfView;
-  }
+  fitCamera(size);
   renderer_.collect(engine_, view_);
   layout_.build(engine_, size);
+  if (overlay_.visible) findHovered();
 
   ImGui_ImplOpenGL3_NewFrame();  // makes the font texture the first time
   ImGui_ImplSDL2_NewFrame();
@@ -247,13 +275,44 @@ void Frontend::present(std::uint64_t frame) {
   lastPresent_ = now;
 }
 
-void Frontend::onFrame(std::uint64_t frame, double /*time*/) {
-  if (frame <= 1) {
-    pollEvents();
-    return;
+void Frontend::findHovered() {
+  const glm::ivec2 size = window_.size();
+  const glm::vec2 mouse = input_.mousePixel();
+  const Vec3 pointer(mouse.x, static_cast<float>(size.y) - mouse.y, 0.0f);
+  SceneObject* over = nullptr;
+  if (mouse.x < 0.0f) {
+  } else if (const UiItem* item = layout_.hit(mouse)) {
+    if (!item->shade) over = item->object;
+  } else if (ViewCamera::main(engine_)) {
+    over = engine_.service<Picking>().pickAt(pointer);
   }
-  present(frame - 1);
-  if (!pollEvents()) throw WindowClosed();
+  if (over == hovered_.get() && (over || overlay_.hoveredPath.empty())) return;
+  hovered_ = ObjectRef(over);
+  overlay_.hoveredPath = over ? over->path() : "";
+}
+
+void Frontend::hold() {
+  const auto from = std::chrono::steady_clock::now();
+  while (controls_.holding() && !closed_) {
+    controls_.watchFiles();
+    draw();
+    window_.swap();
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    pollEvents();
+  }
+  controls_.noteHeld(std::chrono::steady_clock::now() - from);
+  lastPresent_ = std::chrono::steady_clock::now();
+}
+
+void Frontend::onFrame(std::uint64_t frame, double /*time*/) {
+  if (recorder_) recorder_->beginFrame(frame, engine_.deltaTime(), window_.size());
+  if (frame > 1) present(frame - 1);
+  pollEvents();
+  if (controls_.holding()) hold();
+  if (closed_ && frame > 1) throw WindowClosed();
+  controls_.watchFiles();
+  controls_.release();
+  if (recorder_) recorder_->input(engine_.nextInput());
 }
 
 }  // namespace platform::window

@@ -17,6 +17,8 @@
 #include "platform/backends/vision/camera_source.hpp"
 #include "platform/backends/window/input.hpp"
 #include "platform/backends/window/overlay.hpp"
+#include "platform/backends/window/play_controls.hpp"
+#include "platform/backends/window/scenario_recorder.hpp"
 #include "platform/backends/window/ui_pictures.hpp"
 #include "platform/backends/window/renderer.hpp"
 #include "platform/backends/window/ui_layout.hpp"
@@ -69,12 +71,25 @@ class Frontend : public EngineObserver {
   const UiLayout& layout() const { return layout_; }
   SceneRenderer& renderer() { return renderer_; }
   Overlay& overlay() { return overlay_; }
+  PlayControls& controls() { return controls_; }
+  // Writes what the user does into `recorder` from now on (null: stops).
+  void setRecorder(ScenarioRecorder* recorder);
+  // A scenario is playing: it owns the pointer but for the window's drags.
+  void setScripted(bool scripted) { input_.setScripted(scripted); }
 
   void onFrame(std::uint64_t frame, double time) override;
+  void onScene(std::string_view name) override;
 
  private:
   void followOrientation();
+  void fitCamera(glm::ivec2 size);
   void drawUi();
+  // The path of what the pointer is over, for the overlay: a control by the
+  // layout's hit, else the scene's picking, as a press there would go.
+  void findHovered();
+  // While paused: draws the frame as it stands and takes events until a
+  // step or a resume (or the window closes).
+  void hold();
 
   Engine& engine_;
   Window& window_;
@@ -83,6 +98,9 @@ class Frontend : public EngineObserver {
   UiLayout layout_;
   InputBridge input_;
   Overlay overlay_;
+  PlayControls controls_;
+  ScenarioRecorder* recorder_ = nullptr;
+  ObjectRef hovered_;
   UiPictures pictures_;  // made after the GL context, with the renderer
   View view_;
   const vision::CameraFrame* frame_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/backends/window/scenario_recorder.hpp"
+
 namespace platform::window {
 
 namespace {
@@ -49,6 +51,7 @@ void InputBridge::slideTo(float x) {
   const float t = std::clamp((x - sliderLeft_) / sliderWidth_, 0.0f, 1.0f);
   const float value = s->minimum + t * (s->maximum - s->minimum);
   ObjectRef ref = slidingObject_;
+  if (recorder_) recorder_->slide(ref.get()->path(), value);
   engine_.queueAction([ref, s, value] {
     if (ref.get()) s->userMove(value);
   });
@@ -82,6 +85,7 @@ void InputBridge::mouseDown(int b, glm::vec2 pixel, bool ctrl, const UiLayout& u
     return;
   }
   scenePress_ = true;
+  if (recorder_) recorder_->pointerPress(glm::vec2(in.pointer));
   engine_.queuePressAt(in.pointer);
 }
 
@@ -100,6 +104,7 @@ void InputBridge::mouseUp(int b, glm::vec2 pixel, const UiLayout& ui) {
     if (item && item->object == pressedButton_.get()) {
       ObjectRef ref = pressedButton_;
       Button* button = button_;
+      if (recorder_) recorder_->click(ref.get()->path());
       engine_.queueAction([ref, button] {
         if (ref.get()) button->click();
       });
@@ -107,12 +112,18 @@ void InputBridge::mouseUp(int b, glm::vec2 pixel, const UiLayout& ui) {
   }
   pressedButton_ = {};
   slidingObject_ = {};
-  if (scenePress_) engine_.queueRelease();
+  if (scenePress_) {
+    if (recorder_) recorder_->pointerRelease();
+    engine_.queueRelease();
+  }
   scenePress_ = false;
 }
 
 void InputBridge::mouseMove(glm::vec2 pixel) {
+  mouse_ = pixel;
+  if (scripted_ && !scenePress_ && !slidingObject_.get() && !pinching_) return;
   engine_.nextInput().pointer = Vec3(toScreen(pixel), 0.0f);
+  if (scenePress_ && recorder_) recorder_->pointerMove(toScreen(pixel));
   if (slidingObject_.get()) slideTo(pixel.x);
   if (pinching_) {
     setTouch(kEmulatedFirst, TouchPhase::Moved, toScreen(pixel));
@@ -128,7 +139,10 @@ void InputBridge::releaseAll() {
   pinching_ = false;
   pressedButton_ = {};
   slidingObject_ = {};
-  if (scenePress_) engine_.queueRelease();
+  if (scenePress_) {
+    if (recorder_) recorder_->pointerRelease();
+    engine_.queueRelease();
+  }
   scenePress_ = false;
 }
 

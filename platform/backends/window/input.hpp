@@ -23,6 +23,8 @@
 
 namespace platform::window {
 
+class ScenarioRecorder;
+
 class InputBridge {
  public:
   explicit InputBridge(Engine& engine) : engine_(engine) { fingers_.reserve(10); }
@@ -31,6 +33,13 @@ class InputBridge {
   void handle(const SDL_Event& event, const UiLayout& ui, glm::ivec2 window);
   // Drops what is held (the overlay took the mouse, the window lost focus).
   void releaseAll();
+  // Writes down what the user does (null: nothing is written).
+  void setRecorder(ScenarioRecorder* recorder) { recorder_ = recorder; }
+  // While a scenario plays, the pointer is its own: the mouse moves it only
+  // while it drags (a press of the window's own).
+  void setScripted(bool scripted) { scripted_ = scripted; }
+  // Where the mouse is in the window (pixels, origin top left).
+  glm::vec2 mousePixel() const { return mouse_; }
 
   static constexpr int kEmulatedFirst = 1000;  // touch ids of the ctrl-drag fingers
 
@@ -43,6 +52,7 @@ class InputBridge {
   void slideTo(float x);
 
   Engine& engine_;
+  ScenarioRecorder* recorder_ = nullptr;
   glm::ivec2 window_{1, 1};
   ObjectRef pressedButton_;  // the button the left press went down on
   Button* button_ = nullptr;
@@ -50,6 +60,8 @@ class InputBridge {
   Slider* slider_ = nullptr;
   float sliderLeft_ = 0.0f, sliderWidth_ = 1.0f;
   bool scenePress_ = false;  // the left press went to the scene
+  bool scripted_ = false;
+  glm::vec2 mouse_{-1.0f, -1.0f};
   bool pinching_ = false;
   std::vector<std::int64_t> fingers_;  // SDL finger id for each touch id
 };

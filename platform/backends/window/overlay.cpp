@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/backends/window/play_controls.hpp"
 #include "platform/core/classdb.hpp"
+#include "platform/core/content.hpp"
 #include "platform/runtime/tracker.hpp"
 
 namespace platform::window {
@@ -92,6 +94,33 @@ void Overlay::inspector() {
   }
 }
 
+void Overlay::playBar(Engine& engine) {
+  PlayControls& c = *controls;
+  if (ImGui::Button(c.paused() ? "Resume (P)" : "Pause (P)")) c.togglePause();
+  ImGui::SameLine();
+  ImGui::BeginDisabled(!c.paused());
+  if (ImGui::Button("Step (N)")) c.stepFrame();
+  ImGui::EndDisabled();
+  ImGui::SameLine();
+  if (ImGui::Button("Restart (R)")) c.restart();
+  ImGui::SameLine();
+  if (ImGui::Button("Reload (F5)")) c.checkFiles();
+  if (const Content* content = engine.content();
+      content && ImGui::BeginCombo("scene", engine.sceneName().c_str(), ImGuiComboFlags_HeightLarge)) {
+    for (const auto& [name, file] : content->scenes()) {
+      const std::string item = fmt::format("{}  ({}){}", name, file, name == content->startScene() ? ", start" : "");
+      if (ImGui::Selectable(item.c_str(), name == engine.sceneName())) c.switchTo(name);
+    }
+    ImGui::EndCombo();
+  }
+  if (!c.problem().empty()) {
+    ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.45f, 0.4f, 1.0f));
+    ImGui::TextWrapped("%s", c.problem().c_str());
+    ImGui::PopStyleColor();
+  }
+  ImGui::TextWrapped("under the pointer: %s", hoveredPath.empty() ? "nothing" : hoveredPath.c_str());
+}
+
 std::array<OverlayPanel, 4> overlayPanels(float w, float h) {
   constexpr float m = 8.0f;
   const float column = std::max(1.0f, std::min(320.0f, (w - 3 * m) / 2));
@@ -106,7 +135,24 @@ std::array<OverlayPanel, 4> overlayPanels(float w, float h) {
 }
 
 void Overlay::draw(Engine& engine, float frameSeconds, const PageRows& pages) {
-  if (!visible) return;
+  if (!visible) {
+    // Hidden, the overlay still says what holds the scene still or went wrong.
+    const bool paused = controls && controls->paused();
+    const bool problem = controls && !controls->problem().empty();
+    if (paused || problem) {
+      ImDrawList* list = ImGui::GetForegroundDrawList();
+      ImFont* font = ImGui::GetIO().Fonts->Fonts[0];
+      float y = 6.0f;
+      if (paused) {
+        list->AddText(font, 16.0f, ImVec2(8.0f, y), IM_COL32(255, 255, 255, 255),
+                      "paused: P resumes, N runs one frame, R restarts, F1 shows the overlay");
+        y += 20.0f;
+      }
+      if (problem)
+        list->AddText(font, 16.0f, ImVec2(8.0f, y), IM_COL32(255, 120, 100, 255), controls->problem().c_str());
+    }
+    return;
+  }
   smoothedFrame_ = smoothedFrame_ == 0.0f ? frameSeconds : 0.9f * smoothedFrame_ + 0.1f * frameSeconds;
   ImGui::PushFont(ImGui::GetIO().Fonts->Fonts[0]);
   const ImVec2 screen = ImGui::GetIO().DisplaySize;
@@ -127,6 +173,7 @@ void Overlay::draw(Engine& engine, float frameSeconds, const PageRows& pages) {
                 engine.time());
     ImGui::Text("frame time %.2f ms (%.0f fps)", 1000.0f * smoothedFrame_,
                 smoothedFrame_ > 0.0f ? 1.0f / smoothedFrame_ : 0.0f);
+    if (controls) playBar(engine);
     ImGui::Separator();
     for (SceneObject* root : engine.roots()) tree(*root);
   }

@@ -55,9 +55,15 @@ struct OverlayPanel {
 };
 std::array<OverlayPanel, 4> overlayPanels(float screenWidth, float screenHeight);
 
+class PlayControls;
+
 class Overlay {
  public:
   bool visible = false;
+  // Pause, step, restart, reload and the scene switcher; may stay null.
+  PlayControls* controls = nullptr;
+  // The path of what the pointer is over ("" for nothing).
+  std::string hoveredPath;
   // The content's display names: the pages panel shows each tracked page's
   // beside its code name. Not owned; may stay null.
   const DisplayNames* names = nullptr;
@@ -69,6 +75,7 @@ class Overlay {
  private:
   void tree(SceneObject& object);
   void inspector();
+  void playBar(Engine& engine);
   ObjectRef selected_;
   std::vector<PageRow> rows_;
   float smoothedFrame_ = 0.0f;
