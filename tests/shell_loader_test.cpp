@@ -178,6 +178,55 @@ TEST_F(LoaderTest, ALoadThatIsOverWritesNothing) {
   EXPECT_FLOAT_EQ(bar->fill, 0.25f);
 }
 
+// A book's content still on its way (the web page fetches it when the book
+// is opened): the load waits for it, the first half of the bar following it.
+class ArrivingContent : public LoaderTest {
+ protected:
+  ArrivingContent() {
+    arrivals = {};
+    asked.clear();
+    platform::setContentArrival([](const std::filesystem::path& file) {
+      asked.push_back(file);
+      if (arrivals.empty()) return 1.0f;
+      const float got = arrivals.front();
+      arrivals.erase(arrivals.begin());
+      return got;
+    });
+  }
+  ~ArrivingContent() override { platform::setContentArrival(nullptr); }
+  static inline std::vector<float> arrivals;  // what each ask answers; then 1
+  static inline std::vector<std::filesystem::path> asked;
+};
+
+TEST_F(ArrivingContent, TheLoadWaitsForTheFilesWithTheBarsFirstHalfFollowingThem) {
+  arrivals = {0.0f, 0.5f, 0.5f};
+  press("FruitsLeafwise");
+  std::vector<Entries> seen;
+  for (int i = 0; i < 12 && engine.sceneName() != "Fruits"; ++i) seen.push_back(frame());
+  const std::vector<Entries> expected = {
+      {"active LoadingScreen true"},
+      {"load started Fruits", "text 0% Loading", "fill 0"},
+      {"text 0% Loading", "fill 0"},
+      {"text 25% Loading", "fill 0.25"},
+      {"text 25% Loading", "fill 0.25"},
+      // There: the file read and the five units of work share the second half.
+      {"text 60.000004% Loading", "fill 0.6"},
+      {"text 70% Loading", "fill 0.7"},
+      {"text 80% Loading", "fill 0.8"},
+      {"text 90% Loading", "fill 0.9", "text 100% Loading", "scene Fruits", "load done Fruits"},
+  };
+  EXPECT_EQ(seen, expected);
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked.front(), engine.content()->sceneFile("Fruits"));
+}
+
+TEST_F(ArrivingContent, FilesAlreadyThereCostTheLoadNoFrame) {
+  press("FruitsLeafwise");
+  frames(5);  // as without waiting: the press, then four units of five
+  EXPECT_EQ(frame(), (Entries{"text 80% Loading", "fill 0.8", "scene Fruits", "load done Fruits"}));
+  EXPECT_EQ(asked.size(), 1u);
+}
+
 TEST_F(LoaderTest, ARoutineThatOutlivesItsSceneStopsWritingOnceTheLoadIsDone) {
   engine.keepAcrossScenes(*menu);
   press("FruitsLeafwise");

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <new>
 
 #include "platform/core/classdb.hpp"
@@ -9,8 +10,16 @@
 
 namespace platform {
 
+namespace {
+std::atomic<ContentArrival> arrival{nullptr};
+}  // namespace
+
+void setContentArrival(ContentArrival a) { arrival.store(a); }
+
 SceneLoadJob::SceneLoadJob(std::shared_ptr<SceneLoad> handle, std::filesystem::path file)
-    : handle_(std::move(handle)), file_(std::move(file)) {}
+    : handle_(std::move(handle)), file_(std::move(file)) {
+  if (arrival.load()) stage_ = Stage::Arrive;
+}
 
 void SceneLoadJob::fail(std::string what) {
   error_ = std::move(what);
@@ -18,7 +27,8 @@ void SceneLoadJob::fail(std::string what) {
 }
 
 void SceneLoadJob::publish() {
-  handle_->progress_.store(static_cast<float>(doneUnits_) / static_cast<float>(total_));
+  handle_->progress_.store(arrivalShare_ +
+                           (1.0f - arrivalShare_) * static_cast<float>(doneUnits_) / static_cast<float>(total_));
 }
 
 void SceneLoadJob::collect(const nlohmann::json& node) {
@@ -47,6 +57,15 @@ bool SceneLoadJob::step() {
 
 bool SceneLoadJob::doStep() {
   switch (stage_) {
+    case Stage::Arrive:
+      // Files already there cost no step: the load goes as without waiting.
+      if (const float got = arrival.load()(file_); got < 1.0f) {
+        arrivalShare_ = 0.5f;
+        handle_->progress_.store(arrivalShare_ * std::clamp(got, 0.0f, 1.0f));
+        return true;
+      }
+      stage_ = Stage::Read;
+      [[fallthrough]];
     case Stage::Read:
       try {
         document_ = readJsonFile(file_);

@@ -16,6 +16,14 @@
 
 namespace platform {
 
+// Where a scene's files may still be on their way when its load starts (the
+// web page fetches a book's content when the book is opened): how far they
+// have come for the scene file given, 0 to 1, and 1 once they are all there.
+// A load waits for them first, the first half of its progress following
+// them; set once, at start-up, on the main thread; none natively.
+using ContentArrival = float (*)(const std::filesystem::path& sceneFile);
+void setContentArrival(ContentArrival arrival);
+
 // What the code that started a load polls.
 class SceneLoad {
  public:
@@ -51,7 +59,7 @@ class SceneLoadJob {
   int unitsDone() const { return doneUnits_; }
 
  private:
-  enum class Stage { Read, Check, Finished };
+  enum class Stage { Arrive, Read, Check, Finished };
   bool doStep();
   void collect(const nlohmann::json& node);
   void fail(std::string what);
@@ -65,6 +73,7 @@ class SceneLoadJob {
   int total_ = 1;
   int doneUnits_ = 0;
   Stage stage_ = Stage::Read;
+  float arrivalShare_ = 0.0f;  // of the progress, taken by waiting for the files
   std::optional<std::string> error_;
 };
 
