@@ -26,6 +26,14 @@ add_compile_options("SHELL:-include ${PROJECT_SOURCE_DIR}/platform/backends/web/
 # the headers the tracker includes).
 add_compile_options(-msimd128)
 
+# Threads (Web Workers over shared memory, which the page's cross-origin
+# isolation allows): the page tracker's detection worker runs beside the
+# frame loop. Every object is built for them, OpenCV's too; a pool is made as
+# the program starts, since a thread asked for later would wait for the
+# browser to start its worker.
+add_compile_options(-pthread)
+add_link_options(-pthread -sPTHREAD_POOL_SIZE=2)
+
 # C++ exceptions are part of the engine's error handling: on, in every file.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions -sALLOW_MEMORY_GROWTH=1)

@@ -66,10 +66,12 @@ benchmark_version=$(version_of libbenchmark-dev)
   { echo "deps-web: libopencv-dev or zlib1g-dev is not installed (scripts/deps.sh)" >&2; exit 1; }
 zlib_dir=$deps/zlib-$zlib_version
 # "-2": with the PNG codec.
-opencv_dir=$deps/opencv-$opencv_version-2
+# The suffix counts this script's own ways of building it: -3 is with
+# threads (-pthread), which the page's detection worker needs in every object.
+opencv_dir=$deps/opencv-$opencv_version-3
 simdjson_dir=$deps/simdjson-$simdjson_version
 png_dir=$deps/libpng-$png_version
-benchmark_dir=$deps/benchmark-$benchmark_version
+benchmark_dir=$deps/benchmark-$benchmark_version-2
 all_done=1
 for d in "$zlib_dir" "$opencv_dir" "$simdjson_dir" "$png_dir" "$benchmark_dir"; do [ -f "$d/.done" ] || all_done=0; done
 [ $all_done = 1 ] && exit 0
@@ -157,7 +159,7 @@ if [ ! -f "$benchmark_dir/.done" ]; then
   rm -rf "$benchmark_dir"
   emcmake cmake -S "$src/benchmark-$benchmark_version" -B "$work/benchmark-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$benchmark_dir" -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
-    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LIBPFM=OFF -DGIT_VERSION=0.0.0 -DCMAKE_CXX_FLAGS=-fexceptions \
+    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_LIBPFM=OFF -DGIT_VERSION=0.0.0 -DCMAKE_CXX_FLAGS="-fexceptions -pthread" \
     >"$work/benchmark.log" 2>&1 || fail "$work/benchmark.log" "Google Benchmark"
   cmake --build "$work/benchmark-build" -j "$jobs" >>"$work/benchmark.log" 2>&1 || fail "$work/benchmark.log" "Google Benchmark"
   cmake --install "$work/benchmark-build" >>"$work/benchmark.log" 2>&1 || fail "$work/benchmark.log" "Google Benchmark"
@@ -166,13 +168,13 @@ fi
 
 if [ ! -f "$opencv_dir/.done" ]; then
   fetch opencv "$opencv_version" libopencv-dev
-  echo "deps-web: building OpenCV for WebAssembly (SIMD), $jobs jobs"
+  echo "deps-web: building OpenCV for WebAssembly (SIMD, threads), $jobs jobs"
   rm -rf "$opencv_dir"
   emcmake cmake -S "$src/opencv-$opencv_version" -B "$work/opencv-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_INSTALL_PREFIX="$opencv_dir" \
     -DBUILD_LIST=core,imgproc,imgcodecs,videoio,features2d,flann,calib3d,video \
     -DCPU_BASELINE='' -DCPU_DISPATCH='' -DCV_ENABLE_INTRINSICS=ON -DWITH_QUIRC=OFF \
-    -DCMAKE_C_FLAGS="-msimd128" -DCMAKE_CXX_FLAGS="-msimd128" \
+    -DCMAKE_C_FLAGS="-msimd128 -pthread" -DCMAKE_CXX_FLAGS="-msimd128 -pthread" \
     -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_PERF_TESTS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF \
     -DBUILD_opencv_apps=OFF -DBUILD_opencv_python2=OFF -DBUILD_opencv_python3=OFF -DBUILD_opencv_java=OFF \
     -DBUILD_opencv_js=OFF -DWITH_PTHREADS_PF=OFF -DWITH_OPENCL=OFF -DWITH_IPP=OFF -DWITH_ITT=OFF \

@@ -9,7 +9,9 @@
 #                             node and in headless chromium against the native one
 #   scripts/web.sh figures    the tracker's detection benchmark natively and
 #                             in WebAssembly (node) one after the other, their
-#                             ratio, and the page's compressed download
+#                             ratio, the page's compressed download, and in
+#                             chromium with a fake camera the time to the
+#                             first camera picture and the frame's main-thread time
 #   scripts/web.sh serve [PORT]
 #                             builds it and serves the page on
 #                             http://127.0.0.1:PORT/ (default 8080)
@@ -61,10 +63,20 @@ n, w = median(sys.argv[1]), median(sys.argv[2])
 print(f"detection: native {n:.2f} ms, WebAssembly {w:.2f} ms, {w / n:.2f} times native (median of 5)")
 EOF
     site=build/web/site
-    js=$(gzip -9c "$site/arbook.js" | wc -c)
-    wasm=$(gzip -9c "$site/arbook.wasm" | wc -c)
-    data=$(gzip -9c "$site/arbook.data" | wc -c)
-    echo "download (gzip -9): program $(( (js + wasm) / 1000 )) kB (arbook.js $((js / 1000)) kB, arbook.wasm $((wasm / 1000)) kB); content $((data / 1000)) kB"
+    gz() { local n=0 f; for f in "$@"; do n=$(( n + $(gzip -9c "$f" | wc -c) )); done; echo $n; }
+    wasm=$(gz "$site/arbook.wasm")
+    js=$(gz "$site"/*.js)
+    page=$(gz "$site"/*.html "$site"/*.webmanifest "$site"/*.png)
+    shell=$(gz "$site/packs/shell.pack" "$site/packs/index.json")
+    books=$(gz "$site"/packs/*.pack)
+    echo "download (gzip -9) without content: $(( (wasm + js + page) / 1000 )) kB (arbook.wasm $((wasm / 1000)) kB," \
+         "scripts $((js / 1000)) kB, page and icons $((page / 1000)) kB); the shell's content $((shell / 1000)) kB," \
+         "all content $((books / 1000)) kB"
+    # The page in chromium, a fake camera playing a held Fruits page.
+    cmake --build --preset default --target arbook
+    build/default/apps/arbook/arbook run --scene Fruits --synthetic hold:Apple --frames 8 --quiet \
+      --write-y4m "$out/camera.y4m" >/dev/null
+    node tests/web/page_figures.mjs "$site" "$out/camera.y4m" Fruits 5
     ;;
   serve)
     exec node apps/web/serve.mjs build/web/site "${2:-8080}"

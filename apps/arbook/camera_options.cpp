@@ -21,6 +21,9 @@
 #include "platform/backends/vision/video_writer.hpp"
 #include "platform/core/load_error.hpp"
 #include "platform/runtime/engine.hpp"
+#ifdef __EMSCRIPTEN__
+#include "platform/backends/web/web_camera.hpp"
+#endif
 
 namespace arbook {
 
@@ -139,7 +142,7 @@ void addCameraOptions(CLI::App& command, CameraOptions& o) {
                      ".mp4 (H.264, a tenth of the size) or .y4m (uncompressed)")
       ->check([](const std::string& file) { return vision::videoFileProblem(file); });
   command.add_option("--calibration", o.calibration, "OpenCV calibration file of the camera (see arbook calibrate)");
-  command.add_option("--fov", o.fov, "Vertical field of view in degrees, without a calibration file")
+  o.fovOption = command.add_option("--fov", o.fov, "Vertical field of view in degrees, without a calibration file")
       ->check(finiteRange(10.0, 150.0));
   command.add_option("--lost-after", o.lostAfter, "Pictures a page may fail to verify before it is lost")
       ->check(CLI::Range(1, 1000));
@@ -156,7 +159,11 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
   if (o.camera >= 0) {
     const std::optional<cv::Size> asked =
         o.cameraSize.empty() ? std::nullopt : pictureSize(o.cameraSize);
+#ifdef __EMSCRIPTEN__
+    source = platform::web::openPageCamera(lens, o.fovOption && o.fovOption->count() > 0);  // whatever the number
+#else
     source = vision::openLiveCamera(o.camera, lens, asked.value_or(cv::Size()));
+#endif
     const cv::Size given = source->size();
     if (asked && *asked != given)
       engine.log().warn(fmt::format("camera {}: asked for {}x{}, it gives {}x{}; the pictures are {}x{}", o.camera,
@@ -165,9 +172,9 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
     else
       engine.log().info(fmt::format("camera {}: pictures of {}x{}", o.camera, given.width, given.height));
     if (o.calibration.empty())
-      engine.log().warn(fmt::format("camera {}: no --calibration, so poses use a guessed lens ({:g} degrees vertical "
+      engine.log().warn(fmt::format("camera {}: no --calibration, so poses use a guessed lens ({:.3g} degrees vertical "
                                     "field of view, no distortion); measure the camera with arbook calibrate",
-                                    o.camera, o.fov));
+                                    o.camera, source->intrinsics().verticalFieldOfView()));
   } else if (!o.video.empty()) {
     source = vision::openVideoFile(o.video, lens);
   } else if (!o.images.empty()) {

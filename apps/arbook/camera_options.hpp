@@ -37,6 +37,7 @@ struct CameraOptions {
   std::string clip;         // --write-y4m FILE (not in --help): the pictures also written as a .y4m clip
   bool realTime = false;    // frames follow the wall clock (a window): detection in the background by default
   const CLI::Option* synthetic = nullptr;
+  const CLI::Option* fovOption = nullptr;  // whether --fov was given
 
   bool any() const;
   bool syntheticCamera() const;

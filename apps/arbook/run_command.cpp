@@ -9,6 +9,9 @@
 #include "apps/arbook/camera_options.hpp"
 #include "apps/arbook/modules.hpp"
 #include "apps/arbook/session.hpp"
+#ifdef __EMSCRIPTEN__
+#include "apps/arbook/page_loop.hpp"
+#endif
 
 namespace arbook {
 
@@ -48,6 +51,12 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   if (!session->startTrace(err)) return kBadInput;
   const long more = *frames >= 0 ? *frames : (session->scenario() ? 0 : camera ? -1 : 60);
   int status = session->play(camera ? 0 : more, err);
+#ifdef __EMSCRIPTEN__
+  // The page's camera gives a picture per browser frame: the run goes on in
+  // the browser's frame loop, which it must not hold up.
+  if (camera && opt.camera.camera >= 0 && status == kOk)
+    return runInPageLoop(std::move(session), *camera, more, out, err);
+#endif
   for (long i = 0; camera && status == kOk && (more < 0 || i < more) && !session->traceFailed(); ++i) {
     if (camera->ended()) break;
     session->engine().step();

@@ -12,7 +12,7 @@ import { writeFileSync } from 'node:fs';
 import { relative, resolve, isAbsolute, sep } from 'node:path';
 import { serve } from '../../apps/web/serve.mjs';
 
-export async function openBrowser() {
+export async function openBrowser(extraArgs = []) {
   const nodeDir = process.env.ARBOOK_WEB_NODE ?? new URL('../../build/web-node', import.meta.url).pathname;
   const require = createRequire(resolve(nodeDir, 'package.json'));
   const puppeteer = require('puppeteer-core');
@@ -20,7 +20,7 @@ export async function openBrowser() {
     executablePath: process.env.ARBOOK_CHROMIUM ?? '/usr/bin/chromium',
     headless: true,
     args: ['--no-sandbox', '--use-fake-ui-for-media-stream', '--use-fake-device-for-media-stream',
-           '--autoplay-policy=no-user-gesture-required', ...(process.env.ARBOOK_CHROMIUM_ARGS ?? '').split(' ').filter(Boolean)],
+           '--autoplay-policy=no-user-gesture-required', ...extraArgs, ...(process.env.ARBOOK_CHROMIUM_ARGS ?? '').split(' ').filter(Boolean)],
   });
 }
 
