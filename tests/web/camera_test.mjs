@@ -65,10 +65,12 @@ try {
     const off = Math.max(...w.corners.flatMap((c, i) => c.map((v, j) => Math.abs(v - n.corners[i][j]))));
     check(off <= 2, `the page's corners are ${off.toFixed(2)} pixels from the native run's`);
   }
-  // A live camera warns of its guessed lens; the native run of a clip does not.
-  const lens = web.findIndex(r => r.type === 'log' && r.message.includes('guessed lens (60 degrees'));
-  check(lens >= 0, 'the page\'s run does not warn of its guessed lens');
-  if (lens >= 0) web.splice(lens, 1);
+  // A live camera says what it gives and warns of its guessed lens; the
+  // native run of a clip does neither.
+  const said = web.filter(r => r.type === 'log' && r.message.startsWith('camera 0: ')).map(r => r.message);
+  check(said.some(m => m.includes('guessed lens (60 degrees')), 'the page\'s run does not warn of its guessed lens');
+  check(said.includes('camera 0: pictures of 640x480'), 'the page\'s run does not say its pictures are 640x480');
+  web.splice(0, web.length, ...web.filter(r => !(r.type === 'log' && r.message.startsWith('camera 0: '))));
   // The clip ends the native run after a few frames; the page's goes on.
   const [bw, bn] = [behaviour(web).slice(0, behaviour(want).length), behaviour(want)];
   check(JSON.stringify(bw) === JSON.stringify(bn),
