@@ -90,7 +90,18 @@ TEST(CameraTools, ARecordedVideoPlaysBackToTheSamePages) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // no part left
     const CliRun played = arbookRun({"--video", video.string()});
     ASSERT_EQ(played.status, 0) << played.err;
-    EXPECT_EQ(pageLines(played.out), pageLines(recorded.out));
+    // The same events; a page's loss may come a picture apart, since a
+    // picture compressed in the video can keep a page that has just left
+    // verifying for one picture less or more.
+    const auto playedLines = pageLines(played.out), recordedLines = pageLines(recorded.out);
+    ASSERT_EQ(playedLines.size(), recordedLines.size()) << played.out;
+    for (std::size_t i = 0; i < playedLines.size(); ++i) {
+      const auto& a = playedLines[i];
+      const auto& b = recordedLines[i];
+      EXPECT_EQ(a.substr(a.find("] ")), b.substr(b.find("] ")));
+      if (a.find("' lost") == std::string::npos) EXPECT_EQ(a, b);
+      else EXPECT_LE(std::abs(std::stoi(a.substr(6)) - std::stoi(b.substr(6))), 1) << a << "\n" << b;
+    }
     EXPECT_EQ(pageLines(recorded.out).size(), 3u) << recorded.out;  // zebra found and lost, cat found
     fs::remove(video);
   }

@@ -69,7 +69,21 @@ PageFeatures computePageFeatures(std::string name, const cv::Mat& image, double 
   // A sliver of a picture holds no feature ORB could describe (and it would
   // not track): it keeps none, so it loads as a page with too few features.
   if (std::min(gray.cols, gray.rows) < kMinWorkingSide) return p;
-  makeOrb(kPageFeatures)->detectAndCompute(gray, cv::noArray(), p.keypoints, p.descriptors);
+  const auto orb = makeOrb(kPageFeatures);
+  orb->detectAndCompute(gray, cv::noArray(), p.keypoints, p.descriptors);
+  // A camera's picture of a page is seldom as sharp as the page itself
+  // (motion, focus, a small page drawn from few pixels, JPEG): the corners
+  // of the page softened a little are kept beside its sharp ones, so that a
+  // soft picture still meets features it can match. A page with too few
+  // sharp features gets none, and stays a page with too few.
+  if (int(p.keypoints.size()) >= kMinPageFeatures) {
+    cv::Mat soft, softDescriptors;
+    std::vector<cv::KeyPoint> softKeypoints;
+    cv::GaussianBlur(gray, soft, cv::Size(0, 0), kSoftPageSigma);
+    orb->detectAndCompute(soft, cv::noArray(), softKeypoints, softDescriptors);
+    p.keypoints.insert(p.keypoints.end(), softKeypoints.begin(), softKeypoints.end());
+    p.descriptors.push_back(softDescriptors);
+  }
   cv::KeyPoint::convert(p.keypoints, p.points);
   return p;
 }
@@ -81,7 +95,7 @@ namespace {
 constexpr char kMagic[8] = {'A', 'R', 'B', 'K', 'P', 'A', 'G', 'E'};
 
 std::uint64_t settingsHash() {
-  return fnv1a(fmt::format("orb {} 1.2 8 19 harris 19 12 side {}", kPageFeatures, kWorkingSide));
+  return fnv1a(fmt::format("orb {} 1.2 8 19 harris 19 12 side {} soft {}", kPageFeatures, kWorkingSide, kSoftPageSigma));
 }
 
 class Writer {
@@ -357,12 +371,23 @@ void PageDatabase::match(const cv::Mat& descriptors, std::vector<int>& votes, st
   matches.assign(std::size_t(descriptors.rows), Match{});
   if (index_.empty() || descriptors.empty()) return;
   for (int r = 0; r < descriptors.rows; ++r) {
-    const DescriptorTree::Nearest n = index_.nearest(descriptors.ptr(r), 2, kIndexChecks, scratch_);
-    const int i1 = n.rows[0], i2 = n.rows[1];
+    const DescriptorTree::Nearest n = index_.nearest(descriptors.ptr(r), 3, kIndexChecks, scratch_);
+    const int i1 = n.rows[0];
     if (i1 < 0 || n.distances[0] > 64) continue;
+    // The second nearest is the next one that is not the nearest's twin:
+    // a page's sharp and softened features at the same spot are one corner.
+    const std::size_t p1 = std::size_t(pageOf_[std::size_t(i1)]);
+    const auto twin = [&](int i) {
+      return std::size_t(pageOf_[std::size_t(i)]) == p1 &&
+             cv::norm(pages_[p1].points[std::size_t(rowOf_[std::size_t(i)])] -
+                      pages_[p1].points[std::size_t(rowOf_[std::size_t(i1)])]) < 4.0;
+    };
+    std::size_t second = 1;
+    if (n.rows[1] >= 0 && twin(n.rows[1])) second = 2;
+    const int i2 = n.rows[second];
     // Clear: the second nearest is on the same page or much farther.
-    const bool clear = i2 < 0 || pageOf_[std::size_t(i2)] == pageOf_[std::size_t(i1)] ||
-                       float(n.distances[0]) < 0.8f * float(n.distances[1]);
+    const bool clear = i2 < 0 || std::size_t(pageOf_[std::size_t(i2)]) == p1 ||
+                       float(n.distances[0]) < 0.8f * float(n.distances[second]);
     if (!clear) continue;
     ++votes[std::size_t(pageOf_[std::size_t(i1)])];
     matches[std::size_t(r)] = {pageOf_[std::size_t(i1)], rowOf_[std::size_t(i1)]};
