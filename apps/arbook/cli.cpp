@@ -136,14 +136,16 @@ std::string defaultContent() {
 
 int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   // A command whose code is in a module opens it first. The others start
-  // without the modules, and open them only for help or to explain a
-  // mistake, which name every command and option.
+  // without the modules; an option the command line does not know opens the
+  // vision module (the camera options), and help or a mistake opens both,
+  // so that they name every command and option.
   const std::string word = commandWord(argc, argv);
+  const std::string command = word.empty() ? "arbook" : "arbook " + word;
   const bool window = word == "play";
   if ((window || word == "pages" || word == "calibrate" || word == "tracking-report" || word == "check") &&
-      !openModules(window, "arbook " + word, err))
+      !openModules(window, command, err))
     return kBadInput;
-  const auto openAll = [&] { return openModules(true, word.empty() ? "arbook" : "arbook " + word, err); };
+  const auto openMore = [&](bool all) { return openModules(all || visionModule(), command, err); };
   for (;;) {
     const bool whole = visionModule() && windowModule();
     // Named here, so help reads "arbook" however the program was started.
@@ -157,7 +159,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
       if (!whole) {
-        if (!openAll()) return kBadInput;
+        if (!openMore(true)) return kBadInput;
         continue;
       }
       out << app.help();
@@ -167,7 +169,7 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       return kOk;
     } catch (const CLI::ParseError& e) {
       if (!whole) {
-        if (!openAll()) return kBadInput;
+        if (!openMore(false)) return kBadInput;
         continue;
       }
       const std::string mistake = explainMistake(app, argc, argv);
