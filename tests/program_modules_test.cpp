@@ -81,6 +81,7 @@ bool anyStartsWith(const std::set<std::string>& names, std::string_view prefix) 
 
 struct Command {
   std::vector<std::string> args;
+  int status;
   bool vision;  // opens arbook-vision.so, and so OpenCV
   bool window;  // opens arbook-window.so, and so SDL2
 };
@@ -88,19 +89,21 @@ struct Command {
 TEST(ProgramStart, EachCommandLoadsOnlyTheModulesItUses) {
   const std::string content = ARBOOK_SOURCE_DIR "/content";
   const Command commands[] = {
-      {{"--version"}, false, false},
-      {{"run", "--content", content, "--scene", "Intro", "--quiet"}, false, false},
+      {{"--version"}, 0, false, false},
+      {{"run", "--content", content, "--scene", "Intro", "--quiet"}, 0, false, false},
       {{"run", "--content", content, "--scene", "Narration", "--scenario",
         content + "/scenarios/audio-narration.scenario", "--quiet"},
-       false, false},
+       0, false, false},
+      // A bad value is told without them.
+      {{"run", "--audio", "nosuch"}, 2, false, false},
       // A camera option needs the page tracker.
-      {{"run", "--content", content, "--scene", "Narration", "--synthetic", "--frames", "2", "--quiet"}, true, false},
-      {{"check", "--content", content, "--scene", "Narration"}, true, false},
+      {{"run", "--content", content, "--scene", "Narration", "--synthetic", "--frames", "2", "--quiet"}, 0, true, false},
+      {{"check", "--content", content, "--scene", "Narration"}, 0, true, false},
       // The window module opens whole, every symbol found, even for its help.
-      {{"play", "--help"}, true, true},
+      {{"play", "--help"}, 0, true, true},
       // Help and mistakes name every command and option, the modules' too.
-      {{"--help"}, true, true},
-      {{"runn"}, true, true},
+      {{"--help"}, 0, true, true},
+      {{"runn"}, 2, true, true},
   };
   ScratchFolder scratch;
   for (const Command& c : commands) {
@@ -108,7 +111,7 @@ TEST(ProgramStart, EachCommandLoadsOnlyTheModulesItUses) {
     for (const std::string& a : c.args) line += " " + a;
     SCOPED_TRACE("arbook" + line);
     const Start s = start(ARBOOK_PROGRAM, c.args, scratch.path());
-    EXPECT_EQ(s.status, c.args[0] == "runn" ? 2 : 0) << s.err;
+    EXPECT_EQ(s.status, c.status) << s.err;
     ASSERT_TRUE(anyStartsWith(s.loaded, "libstdc++")) << "no loader lines read";
     EXPECT_EQ(s.loaded.count("arbook-vision.so"), c.vision ? 1u : 0u);
     EXPECT_EQ(anyStartsWith(s.loaded, "libopencv_"), c.vision);

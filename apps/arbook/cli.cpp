@@ -136,9 +136,9 @@ std::string defaultContent() {
 
 int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   // A command whose code is in a module opens it first. The others start
-  // without the modules; an option the command line does not know opens the
-  // vision module (the camera options), and help or a mistake opens both,
-  // so that they name every command and option.
+  // without the modules; a word the command line does not know opens the
+  // vision module (the camera options), and help, or a word still unknown,
+  // opens both, so that they name every command and option.
   const std::string word = commandWord(argc, argv);
   const std::string command = word.empty() ? "arbook" : "arbook " + word;
   const bool window = word == "play";
@@ -168,7 +168,9 @@ int runCli(int argc, const char* const* argv, std::ostream& out, std::ostream& e
       out << e.what() << '\n';
       return kOk;
     } catch (const CLI::ParseError& e) {
-      if (!whole) {
+      // An unknown word may be a module's option or command; another
+      // mistake (a bad value) is told as it is.
+      if (!whole && (dynamic_cast<const CLI::ExtrasError*>(&e) || !subcommandNamed(&app, word))) {
         if (!openMore(false)) return kBadInput;
         continue;
       }

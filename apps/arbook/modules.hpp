@@ -19,9 +19,7 @@
 
 namespace platform {
 class Engine;
-namespace vision {
-class CameraTracker;
-}
+class PageTracker;
 }  // namespace platform
 
 namespace arbook {
@@ -39,8 +37,12 @@ struct VisionModule {
   void (*addCameraOptions)(CLI::App& command, CameraOptions& options);
   bool (*anyCamera)(const CameraOptions& options);
   int (*listCameras)(std::ostream& out);  // --list-cameras
-  std::unique_ptr<platform::vision::CameraTracker> (*makeCameraTracker)(const CameraOptions& options,
-                                                                        platform::Engine& engine);
+  // The camera's tracker, known outside the module as a page tracker only
+  // (nothing outside it needs the camera tracker's type), and whether its
+  // pictures have run out.
+  std::unique_ptr<platform::PageTracker> (*makeCameraTracker)(const CameraOptions& options,
+                                                              platform::Engine& engine);
+  bool (*cameraEnded)(const platform::PageTracker& tracker);
 };
 
 // What the window module hands the command line.

@@ -35,7 +35,9 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   if (!session->openScene(err)) return kBadInput;
   // With a camera the tracker works from its pictures; without --frames or a
   // scenario the run goes on until they end (a video's end).
-  platform::vision::CameraTracker* camera = nullptr;
+  // The tracker is known here as a page tracker only: its code is the
+  // module's.
+  const platform::PageTracker* camera = nullptr;
   // The camera options are there only with the vision module (modules.hpp).
   const VisionModule* vision = visionModule();
   if (vision && vision->anyCamera(opt.camera)) {
@@ -58,7 +60,7 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
     return runInPageLoop(std::move(session), *camera, more, out, err);
 #endif
   for (long i = 0; camera && status == kOk && (more < 0 || i < more) && !session->traceFailed(); ++i) {
-    if (camera->ended()) break;
+    if (vision->cameraEnded(*camera)) break;
     session->engine().step();
   }
   status = session->finish(status, err);

@@ -12,7 +12,14 @@ extern "C" const arbook::VisionModule* arbook_vision_module() {
       .addCameraOptions = arbook::addCameraOptions,
       .anyCamera = [](const arbook::CameraOptions& options) { return options.any(); },
       .listCameras = arbook::listCameras,
-      .makeCameraTracker = arbook::makeCameraTracker,
+      .makeCameraTracker = [](const arbook::CameraOptions& options,
+                              platform::Engine& engine) -> std::unique_ptr<platform::PageTracker> {
+        return arbook::makeCameraTracker(options, engine);
+      },
+      .cameraEnded =
+          [](const platform::PageTracker& tracker) {
+            return static_cast<const platform::vision::CameraTracker&>(tracker).ended();
+          },
   };
   return &module;
 }
