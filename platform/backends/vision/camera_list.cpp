@@ -1,12 +1,5 @@
 #include "platform/backends/vision/camera_list.hpp"
 
-#ifdef __EMSCRIPTEN__
-// In the web page the camera is the browser's (platform/backends/web): there
-// are no device nodes to list.
-namespace platform::vision {
-std::vector<CameraDevice> listCameras(const std::filesystem::path&) { return {}; }
-}  // namespace platform::vision
-#else
 #include <fcntl.h>
 #include <linux/videodev2.h>
 #include <sys/ioctl.h>
@@ -103,4 +96,3 @@ std::vector<CameraDevice> listCameras(const std::filesystem::path& folder) {
 }
 
 }  // namespace platform::vision
-#endif
