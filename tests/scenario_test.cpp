@@ -123,6 +123,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "t.scenario:1: 'pointer press' takes X Y or @PATH"},
         BadLine{"unclosed_quote", "frames 1\nexpect log \"never closed",
                 "t.scenario:2: a quoted text is not closed"},
+        BadLine{"screen_without_pixels", "screen 0 1920",
+                "t.scenario:1: 'screen' takes a width and a height in pixels from 1 to 65536, found '0'"},
         // Numbers beyond what the command can hold.
         BadLine{"touch_id_beyond_an_int", "touch down 2147483648 0 0",
                 "t.scenario:1: '2147483648' is out of range for a whole number here (at most 2147483647)"},

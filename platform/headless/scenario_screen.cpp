@@ -9,6 +9,7 @@
 
 #include "platform/backends/window/ui_layout.hpp"
 #include "platform/components/camera.hpp"
+#include "platform/components/screen.hpp"
 #include "platform/components/ui.hpp"
 #include "platform/headless/scenario.hpp"
 #include "platform/headless/scenario_table.hpp"
@@ -17,12 +18,12 @@ namespace platform {
 
 namespace {
 
-// The screen of the run: the main camera's (the window keeps it at its own
-// size), or none without a shown camera.
+// The screen of the run: the main camera's, else the engine's screen (both
+// at the window's size in a window, 1080 x 1920 headless by default).
 glm::vec2 runScreen(Engine& engine) {
   if (ViewCamera* camera = ViewCamera::main(engine))
     if (camera->screenWidth > 0.0f && camera->screenHeight > 0.0f) return {camera->screenWidth, camera->screenHeight};
-  return {0.0f, 0.0f};
+  return engine.service<Screen>().size;
 }
 
 std::string checkScreen(const ScenarioWords& w, ScenarioParseState&) {
@@ -40,8 +41,7 @@ void screen(ScenarioPlay& p, const ScenarioArgs& a) { p.writtenFor = {a.number(0
 
 // The UI item at a screen point (origin bottom left) of the run's screen.
 const window::UiItem* controlAt(ScenarioPlay& p, const Vec3& point) {
-  const glm::vec2 s = runScreen(p.engine);
-  const glm::ivec2 size = s.x > 0.0f ? glm::ivec2(s + 0.5f) : glm::ivec2(1080, 1920);
+  const glm::ivec2 size = glm::max(glm::ivec2(runScreen(p.engine) + 0.5f), glm::ivec2(1));
   p.layout->build(p.engine, size);
   return p.layout->hit({point.x, static_cast<float>(size.y) - point.y});
 }
@@ -56,7 +56,7 @@ ScenarioPlay::~ScenarioPlay() = default;
 
 Vec3 ScenarioPlay::onScreen(float x, float y) const {
   const glm::vec2 to = runScreen(engine);
-  if (writtenFor.x <= 0.0f || to.x <= 0.0f) return {x, y, 0.0f};
+  if (writtenFor.x <= 0.0f) return {x, y, 0.0f};
   return {x * to.x / writtenFor.x, y * to.y / writtenFor.y, 0.0f};
 }
 

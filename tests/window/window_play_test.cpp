@@ -152,6 +152,15 @@ TEST_F(PlayMode, ScreenPositionsPressTheSameDrawnButtonInRunAndPlay) {
   const std::string click = "\"type\":\"click\",\"path\":\"" + path + "\"";
   EXPECT_NE(slurp(runTrace).find(click), std::string::npos) << click;
   EXPECT_EQ(slurp(playTrace), slurp(runTrace));
+
+  // Written for a screen a third of the size, the same place presses it in `run` too.
+  std::ofstream(script) << "screen 360 640\nframes 2\npointer press " << x / 3 << ' ' << y / 3
+                        << "\npointer release\nframes 2\n";
+  const auto small = enginetest::runArbook({"run", "--quiet", "--content", kBundledContent, "--scene",
+                                            "Animals Books Selection", "--scenario", script.string(), "--trace",
+                                            runTrace.string()});
+  ASSERT_EQ(small.status, 0) << small.err;
+  EXPECT_EQ(slurp(runTrace), slurp(playTrace));
 }
 
 TEST_F(PlayMode, AnEditedSceneOpensAgainAndABrokenOneLeavesTheSceneBe) {

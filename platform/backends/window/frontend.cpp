@@ -11,6 +11,7 @@
 
 #include "platform/components/camera.hpp"
 #include "platform/components/collider.hpp"
+#include "platform/components/screen.hpp"
 
 namespace platform::window {
 
@@ -58,7 +59,7 @@ Frontend::Frontend(Engine& engine, Window& window, std::filesystem::path content
   overlay_.controls = &controls_;
   pageRows_ = [this](std::vector<PageRow>& rows) { anchorRows(engine_, rows); };
   view_ = makeView(engine_, window_.size(), nullptr);
-  fitCamera(window_.size());
+  fitCamera(window_.size(), false);
 }
 
 void Frontend::setRecorder(ScenarioRecorder* recorder) {
@@ -67,19 +68,21 @@ void Frontend::setRecorder(ScenarioRecorder* recorder) {
   controls_.setRecorder(recorder);
 }
 
-void Frontend::fitCamera(glm::ivec2 size) {
+void Frontend::fitCamera(glm::ivec2 size, bool shownView) {
   // The main camera covers this window: picking and the pointer's screen
   // units follow its size and the field of view it shows.
+  engine_.service<Screen>().size = glm::vec2(size);
   if (ViewCamera* camera = ViewCamera::main(engine_)) {
     camera->screenWidth = static_cast<float>(size.x);
     camera->screenHeight = static_cast<float>(size.y);
-    if (view_.verticalFieldOfView > 0.0f) camera->verticalFieldOfView = view_.verticalFieldOfView;
+    if (shownView) camera->verticalFieldOfView = view_.verticalFieldOfView;
   }
 }
 
 // A scene that takes over covers the window from its first frame, before it
-// is first drawn, so a scenario's positions map onto the window at once.
-void Frontend::onScene(std::string_view) { fitCamera(window_.size()); }
+// is first drawn, so a scenario's positions map onto the window at once (its
+// camera keeps its own field of view until the window shows it).
+void Frontend::onScene(std::string_view) { fitCamera(window_.size(), false); }
 
 Frontend::~Frontend() { engine_.removeObserver(this); }
 
@@ -138,7 +141,7 @@ void Frontend::draw() {
   }
   const glm::ivec2 size = window_.size();
   view_ = makeView(engine_, size, frame_ && intrinsics_ ? intrinsics_ : nullptr);
-  fitCamera(size);
+  fitCamera(size, true);
   renderer_.collect(engine_, view_);
   layout_.build(engine_, size);
   if (overlay_.visible) findHovered();

@@ -82,7 +82,8 @@ class Frontend : public EngineObserver {
 
  private:
   void followOrientation();
-  void fitCamera(glm::ivec2 size);
+  // The main camera at the window's size, and at the field of view shown.
+  void fitCamera(glm::ivec2 size, bool shownView);
   void drawUi();
   // The path of what the pointer is over, for the overlay: a control by the
   // layout's hit, else the scene's picking, as a press there would go.
