@@ -128,6 +128,23 @@ TEST_F(OwnPictures, TrackerAndTextbookMeasuredAgainstTheTruth) {
   ASSERT_EQ(off.status, 0) << off.err;
   EXPECT_GT(std::stod(cells(off.out, "corner error, median px").at(0)), 35.0) << off.out;
 
+  // Truth that names another page of the book for every picture: each page found is a wrong one.
+  std::string renamed;
+  for (const auto& p : vision::parseTruth(truth(), "truth.csv")) {
+    vision::TruthPicture q = p;
+    for (auto& page : q.pages) page.page = page.page == "owl" ? "fox" : page.page == "fox" ? "hen" : "owl";
+    renamed += vision::formatTruth({q});
+  }
+  dir.write("renamed.csv", renamed);
+  const CliRun mixed = report({"--own-pictures", folder().string(), "--truth", (dir.path() / "renamed.csv").string(),
+                               "--no-baseline"});
+  ASSERT_EQ(mixed.status, 0) << mixed.err;
+  EXPECT_EQ(cells(mixed.out, "  all").at(1), "0.0%") << mixed.out;
+  EXPECT_EQ(std::lround(std::stod(cells(mixed.out, "wrong page reported").at(1)) * 100.0 / 6),
+            std::lround(std::stod(found[1])))
+      << mixed.out;
+  EXPECT_NE(mixed.out.find("  wrong pages (tracker): picture-"), std::string::npos) << mixed.out;
+
   // Truth that says a picture with a page shows none: the page counts as found where none is.
   std::string empty = truth();
   const auto comma = empty.find(',', empty.find("picture-001.jpg"));

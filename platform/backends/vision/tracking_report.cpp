@@ -97,6 +97,15 @@ void printRow(std::ostream& out, const std::vector<TrackingReport>& reports, con
   out << line << '\n';
 }
 
+// The first 20 of `items`, then how many more.
+std::string listed(const std::vector<std::string>& items) {
+  constexpr std::size_t kShown = 20;
+  std::string names;
+  for (std::size_t i = 0; i < std::min(kShown, items.size()); ++i) names += (i ? ", " : "") + items[i];
+  if (items.size() > kShown) names += fmt::format(" and {} more", items.size() - kShown);
+  return names;
+}
+
 }  // namespace
 
 double TrackingReport::cornerMedian() const { return quantile(cornerErrors, 0.5); }
@@ -180,6 +189,9 @@ std::vector<TrackingReport> runTrackingReports(const std::vector<SyntheticPage>&
         bool right = false, wrong = false;
         for (const PageTrack& tr : subjects[i]->tracks()) {
           if (tr.page != wanted) {
+            if (!wrong)
+              r.mistaken.push_back(fmt::format("{} as {}", book[std::size_t(page)].name,
+                                               pages->pages()[std::size_t(tr.page)].name));
             wrong = true;
             continue;
           }
@@ -293,6 +305,8 @@ void printReports(std::ostream& out, const std::vector<TrackingReport>& reports)
           [](const TrackingReport& r) { return fmt::format("{:.1f}%", 100.0 * r.foundWithin3.share()); });
   columns("wrong page reported", std::to_string(first.pageFrames),
           [](const TrackingReport& r) { return std::to_string(r.wrongPage); });
+  for (const auto& r : reports)
+    if (!r.mistaken.empty()) out << fmt::format("  wrong pages ({}): {}\n", r.name, listed(r.mistaken));
   columns("found with no page", std::to_string(first.emptyFrames),
           [](const TrackingReport& r) { return std::to_string(r.foundOnEmpty); });
   columns("found on another book", std::to_string(first.otherFrames),
@@ -390,9 +404,11 @@ std::vector<TrackingReport> runTruthReports(const std::filesystem::path& folder,
       }
       bool wrong = false;
       for (const PageTrack& tr : tracks)
-        wrong = wrong || std::none_of(picture.pages.begin(), picture.pages.end(), [&](const TruthPage& t) {
-                  return pages->find(t.page) == tr.page;
-                });
+        if (!wrong && std::none_of(picture.pages.begin(), picture.pages.end(),
+                                   [&](const TruthPage& t) { return pages->find(t.page) == tr.page; })) {
+          r.mistaken.push_back(fmt::format("{} as {}", picture.file, pages->pages()[std::size_t(tr.page)].name));
+          wrong = true;
+        }
       r.wrongPage += wrong;
       for (const TruthPage& t : picture.pages) {
         const int wanted = pages->find(t.page);
@@ -470,6 +486,8 @@ void printTruthReports(std::ostream& out, const std::vector<TrackingReport>& rep
           [](const TrackingReport& r) { return std::to_string(r.wrongPage); });
   columns("found with no page", std::to_string(first.emptyFrames),
           [](const TrackingReport& r) { return std::to_string(r.foundOnEmpty); });
+  for (const auto& r : reports)
+    if (!r.mistaken.empty()) out << fmt::format("  wrong pages ({}): {}\n", r.name, listed(r.mistaken));
   const auto figure = [&](const std::string& label, auto value) {
     columns(label, "", [&](const TrackingReport& r) { return fmt::format("{:.2f}", value(r)); });
   };
@@ -477,14 +495,8 @@ void printTruthReports(std::ostream& out, const std::vector<TrackingReport>& rep
   figure("corner error, 95th percentile px", [](const TrackingReport& r) { return r.corner95(); });
   figure("time a picture, ms (this machine)",
          [](const TrackingReport& r) { return r.pictures ? 1000.0 * r.seconds / r.pictures : 0.0; });
-  for (const auto& r : reports) {
-    if (r.missed.empty()) continue;
-    constexpr std::size_t kShown = 20;
-    std::string names;
-    for (std::size_t i = 0; i < std::min(kShown, r.missed.size()); ++i) names += (i ? ", " : "") + r.missed[i];
-    if (r.missed.size() > kShown) names += fmt::format(" and {} more", r.missed.size() - kShown);
-    out << fmt::format("missed by the {}: {}\n", r.name, names);
-  }
+  for (const auto& r : reports)
+    if (!r.missed.empty()) out << fmt::format("missed by the {}: {}\n", r.name, listed(r.missed));
 }
 
 }  // namespace platform::vision

@@ -55,6 +55,7 @@ struct TrackingReport {
   std::vector<int> framesUntilLost;
   std::vector<ReportBin> byPage;      // per page of the book, 25 % or more, tilt up to 45 (label: the page)
   std::vector<std::string> missed;    // own pictures: those whose page was not found ("shot.jpg (bat)")
+  std::vector<std::string> mistaken;  // each wrong page reported: "shown as reported" ("bat as cat")
   ReportBin foundWithin3;             // runs from a fresh start, 25 % or more, tilt up to 45: found by the 3rd picture
   double seconds = 0.0;               // time spent looking at the pictures (not a benchmark: the machine varies)
   int pictures = 0;                   // pictures looked at
