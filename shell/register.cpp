@@ -5,6 +5,7 @@
 #include "shell/gallery.hpp"
 #include "shell/intro.hpp"
 #include "shell/links.hpp"
+#include "shell/page_stand.hpp"
 #include "shell/panels.hpp"
 #include "shell/scene_loader.hpp"
 
@@ -28,6 +29,7 @@ void registerShellClasses() {
   db.add<shell::LandscapeSide>();
   db.add<shell::PotraitSide>();
   db.add<shell::ModelGallery>();
+  db.add<shell::StandOnFoundPage>();
 }
 
 }  // namespace arbook

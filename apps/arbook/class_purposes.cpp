@@ -17,7 +17,7 @@ namespace {
 // classes.purposes); the book switchboards follow one rule (they show or
 // hide a page's content when the tracker finds or loses it), the others
 // are written one by one.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 57> kPurposes = {{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 58> kPurposes = {{
     // The books' switchboards: a page's content on when found, off when lost.
     {"Activation", "Switchboard of the first-edition animals book: shows a page's animal, card, reset and sound when the page is found"},
     {"DeActivation", "Switchboard of the first-edition animals book: hides what Activation showed when the page is lost"},
@@ -47,6 +47,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 57> kPurpose
     {"HideInstructions", "Books menu: opens and closes the instructions on how to use the app"},
     {"BuyNow", "Buttons that open the brand's shop, Instagram, Facebook and YouTube pages in the browser"},
     {"ModelGallery", "Models gallery: shows one model at a time, stepped through with previous and next, with its count"},
+    {"StandOnFoundPage", "Stands a figure shared by a book's pages on the page found last, its pose read in that page's units"},
     {"FrameRate", "Display setting: 60 frames a second, set when the scene is built"},
     {"ScreenSleep", "Display setting: keeps the screen on while the app runs"},
     {"LandscapeSide", "Display setting: locks the screen to landscape"},

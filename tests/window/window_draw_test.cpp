@@ -325,9 +325,8 @@ class BookDrawing : public WindowFixture {
   }
 
   // Finds `anchor`'s page face-on before the camera, off centre, and checks
-  // that its model is drawn about the middle of its height (it leans up the
-  // page and towards the camera, 60 degrees from upright) and is gone with
-  // the page. `poses`: frames given the same pose, enough for an anchor that
+  // that its model is drawn about the middle of its height, near the page's
+  // middle, and is gone with the page. `poses`: frames given the same pose, enough for an anchor that
   // smooths its poses to all but settle on it.
   void check(platform::PageAnchor& anchor, int poses) {
     SCOPED_TRACE(anchor.page);
@@ -336,13 +335,18 @@ class BookDrawing : public WindowFixture {
       tracker().pose(anchor, Vec3(0.04f, -0.09f, 0.45f), kFaceOn);
       frames(1);
     }
-    const Vec3 page = anchor.object().position();
-    glm::vec2 model;
-    const float along = 0.6f * 0.1f;  // of the model's 0.1 m
-    ASSERT_TRUE(frontend->view().project(
-        glm::vec3(page.x, page.y + along * std::sin(glm::radians(60.0f)), page.z - along * 0.5f), model));
-    EXPECT_GT(model.x, 300.0f);  // right of centre and below it
-    EXPECT_GT(model.y, 500.0f);
+    glm::vec2 page, model;
+    ASSERT_TRUE(frontend->view().project(anchor.object().position(), page));
+    EXPECT_GT(page.x, 300.0f);  // right of centre and below it
+    EXPECT_GT(page.y, 500.0f);
+    // The middle of the model (1 high in its own units, under "Look"), where
+    // the page's content places it.
+    const platform::SceneObject* look = nullptr;
+    for (const platform::SceneObject* content : anchor.object().children())
+      if ((look = content->child("Look"))) break;
+    ASSERT_NE(look, nullptr);
+    ASSERT_TRUE(frontend->view().project(glm::vec3(look->worldMatrix() * glm::vec4(0.0f, 0.5f, 0.0f, 1.0f)), model));
+    EXPECT_LT(glm::distance(page, model), 150.0f);  // on its page
     EXPECT_GT(share(picture(), around(model, 30), [](const cv::Vec3b& c) { return !backdrop(c); }), 0.15);
     tracker().lost(anchor);
     frames(2);
