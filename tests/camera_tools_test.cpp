@@ -4,6 +4,7 @@
 // checked before the run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -78,17 +79,26 @@ TEST(CameraTools, TheSyntheticCameraDrawsTheBookThatIsOpen) {
 // the name as it was.
 TEST(CameraTools, ARecordedVideoPlaysBackToTheSamePages) {
   enginetest::ScratchFolder dir;
+  enginetest::writePageBook(dir, {"owl", "fox", "hen"}, "test");
   const fs::path motion = dir.path() / "two.motion";
-  std::ofstream(motion) << "show zebra 12 coverage=0.3 tilt=0..20\nempty 10\nshow cat 12 coverage=0.25 turn=-10..10\n";
+  std::ofstream(motion) << "show owl 14 coverage=0.3..0.4 tilt=0..20 turn=-5..5 noise=2\nempty 12\n"
+                           "show hen 14 coverage=0.2 tilt=30 direction=90 x=-0.3..0.3\n";
+  const auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), {"run", "--content", dir.path().string()});
+    return runArbook(std::move(args));
+  };
+  const auto partsLeft = [&] {
+    return std::count_if(fs::directory_iterator(dir.path()), fs::directory_iterator(),
+                         [](const fs::directory_entry& e) { return e.path().string().find(".part") != std::string::npos; });
+  };
   for (const char* name : {"two.avi", "two.mp4"}) {  // .y4m: SmallBook.Y4mClipOfTheSyntheticCameraPlaysBackTheSameTour
     SCOPED_TRACE(name);
     const fs::path video = dir.path() / name;
-    const CliRun recorded =
-        arbookRun({"--synthetic", motion.string(), "--picture-size", "320x240", "--record-video", video.string()});
+    const CliRun recorded = run({"--synthetic", motion.string(), "--record-video", video.string()});
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     ASSERT_TRUE(fs::is_regular_file(video));
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);  // no part left
-    const CliRun played = arbookRun({"--video", video.string()});
+    EXPECT_EQ(partsLeft(), 0);
+    const CliRun played = run({"--video", video.string()});
     ASSERT_EQ(played.status, 0) << played.err;
     // The same events; a page's loss may come a picture apart, since a
     // picture compressed in the video can keep a page that has just left
@@ -102,14 +112,14 @@ TEST(CameraTools, ARecordedVideoPlaysBackToTheSamePages) {
       if (a.find("' lost") == std::string::npos) EXPECT_EQ(a, b);
       else EXPECT_LE(std::abs(std::stoi(a.substr(6)) - std::stoi(b.substr(6))), 1) << a << "\n" << b;
     }
-    EXPECT_EQ(pageLines(recorded.out).size(), 3u) << recorded.out;  // zebra found and lost, cat found
-    fs::remove(video);
+    EXPECT_EQ(pageLines(recorded.out).size(), 3u) << recorded.out;  // owl found and lost, hen found
   }
   const fs::path old = dir.path() / "old.avi";
   std::ofstream(old) << "an older recording";
-  const CliRun refused = arbookRun({"--synthetic", "--record-video", old.string(), "--fov", "500"});
+  const CliRun refused = run({"--synthetic", "--record-video", old.string(), "--fov", "500"});
   EXPECT_EQ(refused.status, 2);
   EXPECT_EQ(fileText(old), "an older recording");
+  EXPECT_EQ(partsLeft(), 0);
 }
 
 // Each camera option is checked before anything runs, with what is wrong.
