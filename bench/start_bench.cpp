@@ -4,6 +4,7 @@
 // one run (docs/performance.md, "Start of a command"):
 //
 //   build/rel/bench/start_bench --benchmark_repetitions=10
+//   ARBOOK_START_BASELINE=old/arbook build/rel/bench/start_bench   and an older build beside it
 //
 // Without the peer (scripts/deps-bench.sh installs it) its case is skipped.
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -86,4 +88,22 @@ BENCHMARK(PeerStartScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// ARBOOK_START_BASELINE=PROGRAM adds the small scene run by another build of
+// arbook (an older one, say), in the same run.
+int main(int argc, char** argv) {
+  if (const char* baseline = std::getenv("ARBOOK_START_BASELINE"); baseline && *baseline) {
+    const std::string program = std::filesystem::absolute(baseline).string();
+    benchmark::RegisterBenchmark("BaselineRunSmallScene",
+                                 [program](benchmark::State& state) {
+                                   runEach(state, {program, "run", "--content", kContent, "--scene", "Intro",
+                                                   "--quiet"});
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -37,7 +37,7 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   // scenario the run goes on until they end (a video's end).
   // The tracker is known here as a page tracker only: its code is the
   // module's.
-  const platform::PageTracker* camera = nullptr;
+  platform::PageTracker* camera = nullptr;
   // The camera options are there only with the vision module (modules.hpp).
   const VisionModule* vision = visionModule();
   if (vision && vision->anyCamera(opt.camera)) {
@@ -57,7 +57,8 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   // The page's camera gives a picture per browser frame: the run goes on in
   // the browser's frame loop, which it must not hold up.
   if (camera && opt.camera.camera >= 0 && status == kOk)
-    return runInPageLoop(std::move(session), *camera, more, out, err);
+    return runInPageLoop(std::move(session), static_cast<platform::vision::CameraTracker&>(*camera), more, out,
+                         err);  // one piece there: the type is at hand
 #endif
   for (long i = 0; camera && status == kOk && (more < 0 || i < more) && !session->traceFailed(); ++i) {
     if (vision->cameraEnded(*camera)) break;
