@@ -72,9 +72,16 @@ opencv_dir=$deps/opencv-$opencv_version-3
 simdjson_dir=$deps/simdjson-$simdjson_version
 png_dir=$deps/libpng-$png_version
 benchmark_dir=$deps/benchmark-$benchmark_version-2
-all_done=1
-for d in "$zlib_dir" "$opencv_dir" "$simdjson_dir" "$png_dir" "$benchmark_dir"; do [ -f "$d/.done" ] || all_done=0; done
-[ $all_done = 1 ] && exit 0
+ready() {
+  for d in "$zlib_dir" "$opencv_dir" "$simdjson_dir" "$png_dir" "$benchmark_dir"; do [ -f "$d/.done" ] || return 1; done
+}
+ready && exit 0
+# One build at a time in a shared cache: another clone's run may be building
+# the same libraries; wait for it, then use what it made.
+mkdir -p "$deps"
+exec 8>"$deps/.build-lock"
+flock 8
+ready && exit 0
 
 start=$(date +%s)
 src=$deps/src
