@@ -4,9 +4,11 @@
 // an edited scene file opens again while playing, and a broken one leaves
 // the running scene be.
 #include <SDL.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "platform/backends/window/scenario_recorder.hpp"
 #include "platform/backends/window/ui_layout.hpp"
@@ -161,6 +163,47 @@ TEST_F(PlayMode, ScreenPositionsPressTheSameDrawnButtonInRunAndPlay) {
                                             runTrace.string()});
   ASSERT_EQ(small.status, 0) << small.err;
   EXPECT_EQ(slurp(runTrace), slurp(playTrace));
+}
+
+void pushKey(SDL_Keycode key) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = key;
+  SDL_PushEvent(&e);
+}
+
+TEST_F(PlayMode, PausedAFrameWaitsForTheStepKeyAndRunsAlone) {
+  open(kTestContent, "Page");
+  frames(2);
+  // Both taken as the next frame begins: paused, and that one frame let through.
+  pushKey(SDLK_p);
+  pushKey(SDLK_n);
+  frames(1);
+  ASSERT_TRUE(frontend->controls().paused());
+  const auto frame = engine.frame();
+  EXPECT_EQ(frame, 3u);
+  // Held, the window keeps drawing and taking events: a step key from
+  // another thread a little later lets exactly one frame run.
+  std::thread later([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    pushKey(SDLK_n);
+  });
+  const auto from = std::chrono::steady_clock::now();
+  engine.step();
+  later.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - from, std::chrono::milliseconds(150));
+  EXPECT_EQ(engine.frame(), frame + 1);
+  EXPECT_TRUE(frontend->controls().paused());
+  EXPECT_GE(frontend->controls().heldFor(), std::chrono::milliseconds(50));  // what the wall clock leaves out
+  std::thread resume([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pushKey(SDLK_p);
+  });
+  frames(2);
+  resume.join();
+  EXPECT_FALSE(frontend->controls().paused());
+  EXPECT_EQ(engine.frame(), frame + 3);
 }
 
 TEST_F(PlayMode, AnEditedSceneOpensAgainAndABrokenOneLeavesTheSceneBe) {
