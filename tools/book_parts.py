@@ -368,7 +368,7 @@ def model_look(name, height=MODEL_HEIGHT, at=(0, 0, 0), caption=True, rotation=P
 BOOK_WIDE = {
     "KidsCover": ([("Giraffe", -0.24, 0.2, 0.48), ("Elephant", 0.2, 0.15, 0.34), ("Lion", 0.0, -0.25, 0.22)],
                   "Hello! Turn the page and point the camera at an animal."),
-    "Instruction": ([("PhotoCamera", -0.18, 0.05, 0.2), ("Penguin", 0.25, -0.05, 0.38)],
+    "Instruction": ([("PhotoCamera", -0.2, 0.3, 0.2), ("Penguin", 0.24, 0.22, 0.34)],
                     "Hold the phone over a page: its animal pops up!"),
 }
 
