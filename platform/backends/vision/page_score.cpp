@@ -113,6 +113,10 @@ std::vector<PageScore> scorePages(const PageDatabase& db,
     const auto [other, inliers] = db.closestOther(int(i));
     if (other >= 0) s.closest = db.pages()[std::size_t(other)].name;
     s.sharedInliers = inliers;
+    // Shared features in proportion to the page's: the limits below were set
+    // for pages of 700 features, and a page keeps twice as many with its
+    // softened ones.
+    const double shared = inliers * 700.0 / std::max(1, s.features);
     s.flat = flatShare(p.gray);
     s.smallMatches = smallScaleMatches(db, int(i));
     s.terms = {std::min(1.0, s.smallMatches / 400.0),
@@ -120,17 +124,17 @@ std::vector<PageScore> scorePages(const PageDatabase& db,
                s.spread,
                1.0 - std::min(1.0, s.flat * 2),
                1.0 - std::min(1.0, s.repeated * 4),
-               1.0 - std::min(1.0, inliers / 40.0)};
+               1.0 - std::min(1.0, shared / 40.0)};
     double total = kTermIntercept;
     for (std::size_t t = 0; t < s.terms.size(); ++t) total += kTermWeights[t] * s.terms[t];
     s.predicted = std::clamp(total, 0.0, 1.0);
     s.score = int(std::lround(100 * std::pow(s.predicted, kScoreExponent)));
     if (s.features < kMinPageFeatures) s.score = std::min(s.score, 20);
-    if (inliers >= 25) s.score = std::min(s.score, 40);
+    if (shared >= 25) s.score = std::min(s.score, 40);
     // Why a weak page is weak: what of it the tracker loses, worst first.
     if (s.features < kMinPageFeatures) {
       s.problem = fmt::format("only {} features", s.features);
-    } else if (inliers >= 25) {
+    } else if (shared >= 25) {
       s.problem = fmt::format("too close to page '{}' ({} features fit it)", s.closest, inliers);
     } else if (s.weak()) {
       std::vector<std::string> why;
@@ -138,7 +142,7 @@ std::vector<PageScore> scorePages(const PageDatabase& db,
       if (s.flat > 0.25) why.push_back(fmt::format("flat areas ({:.0f} % of the page)", 100 * s.flat));
       if (s.repeated > 0.2)
         why.push_back(fmt::format("repeated pattern ({:.0f} % of its features have a twin)", 100 * s.repeated));
-      if (inliers >= 20) why.push_back(fmt::format("close to page '{}' ({} features fit it)", s.closest, inliers));
+      if (shared >= 20) why.push_back(fmt::format("close to page '{}' ({} features fit it)", s.closest, inliers));
       // What the score weighs most, and what is left when nothing else stands out.
       if (s.smallMatches < 240 || why.empty())
         why.insert(why.begin(), fmt::format("few corners at small scales ({} found again)", s.smallMatches));
