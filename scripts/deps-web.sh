@@ -5,7 +5,7 @@
 #  - puppeteer-core from the npm registry (tests/web/package-lock.json), in
 #    build/web-node;
 #  - OpenCV (with libpng and zlib), simdjson and Google Benchmark built for
-#    WebAssembly from Debian's own source packages,
+#    WebAssembly from Debian's own source packages, and Dear ImGui's sources,
 #    cached under <package>-<version> in the machine's cache,
 #    /var/cache/arbook/web-deps, where it can be written (as root), else in
 #    build/web-deps (ARBOOK_WEB_DEPS moves it; scripts/web-deps-dir.sh says
@@ -20,6 +20,8 @@ jobs=${ARBOOK_WEB_JOBS:-$(nproc)}
 host_packages=(emscripten node-acorn libstb-dev chromium dpkg-dev
                libglm-dev nlohmann-json3-dev libfmt-dev libspdlog-dev libcli11-dev libsimdjson-dev
                libimgui-dev libtinygltf-dev
+               # the page's UI font (DejaVu Sans, packed beside the content)
+               fonts-dejavu-core
                # whose versions name the sources built for the web
                libopencv-dev zlib1g-dev libpng-dev libbenchmark-dev)
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
@@ -62,6 +64,7 @@ zlib_version=$(version_of zlib1g-dev 2>/dev/null || true)
 simdjson_version=$(version_of libsimdjson-dev)
 png_version=$(version_of libpng-dev)
 benchmark_version=$(version_of libbenchmark-dev)
+imgui_version=$(version_of libimgui-dev)
 [ -n "$opencv_version" ] && [ -n "$zlib_version" ] ||
   { echo "deps-web: libopencv-dev or zlib1g-dev is not installed (scripts/deps.sh)" >&2; exit 1; }
 zlib_dir=$deps/zlib-$zlib_version
@@ -72,8 +75,9 @@ opencv_dir=$deps/opencv-$opencv_version-3
 simdjson_dir=$deps/simdjson-$simdjson_version
 png_dir=$deps/libpng-$png_version
 benchmark_dir=$deps/benchmark-$benchmark_version-2
+imgui_dir=$deps/imgui-$imgui_version
 ready() {
-  for d in "$zlib_dir" "$opencv_dir" "$simdjson_dir" "$png_dir" "$benchmark_dir"; do [ -f "$d/.done" ] || return 1; done
+  for d in "$zlib_dir" "$opencv_dir" "$simdjson_dir" "$png_dir" "$benchmark_dir" "$imgui_dir"; do [ -f "$d/.done" ] || return 1; done
 }
 ready && exit 0
 # One build at a time in a shared cache: another clone's run may be building
@@ -129,6 +133,15 @@ if [ ! -f "$simdjson_dir/.done" ]; then
   cp "$src/simdjson-$simdjson_version/singleheader/simdjson.h" "$src/simdjson-$simdjson_version/singleheader/simdjson.cpp" \
      "$simdjson_dir/"
   touch "$simdjson_dir/.done"
+fi
+
+if [ ! -f "$imgui_dir/.done" ]; then
+  fetch imgui "$imgui_version" libimgui-dev
+  # Dear ImGui's own sources (the Debian package ships them built for this
+  # machine only), compiled by the web build with its OpenGL 3 backend.
+  rm -rf "$imgui_dir" && mkdir -p "$imgui_dir"
+  for f in imgui.cpp imgui_draw.cpp imgui_tables.cpp imgui_widgets.cpp; do cp "$src/imgui-$imgui_version/$f" "$imgui_dir/"; done
+  touch "$imgui_dir/.done"
 fi
 
 if [ ! -f "$zlib_dir/.done" ]; then
@@ -198,10 +211,10 @@ if [ ! -f "$opencv_dir/.done" ]; then
   touch "$opencv_dir/.done"
 fi
 # Older builds go: the web build takes the one build of each it finds.
-for current in "$zlib_dir" "$png_dir" "$simdjson_dir" "$benchmark_dir" "$opencv_dir"; do
+for current in "$zlib_dir" "$png_dir" "$simdjson_dir" "$benchmark_dir" "$opencv_dir" "$imgui_dir"; do
   name=${current##*/}
   for other in "$deps/${name%%-[0-9]*}"-[0-9]*; do
     [ "$other" = "$current" ] || [ ! -d "$other" ] || rm -rf "$other"
   done
 done
-echo "deps-web: OpenCV, libpng, zlib, simdjson and Google Benchmark for WebAssembly ready in $deps ($(( $(date +%s) - start )) s)"
+echo "deps-web: OpenCV, libpng, zlib, simdjson, Google Benchmark and Dear ImGui for WebAssembly ready in $deps ($(( $(date +%s) - start )) s)"

@@ -1,6 +1,5 @@
 #include "platform/backends/window/renderer.hpp"
 
-#include <epoxy/gl.h>
 #include <fmt/format.h>
 #include <imgui.h>
 
@@ -11,6 +10,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/backends/window/gl.hpp"
 #include "platform/backends/window/shaders.hpp"
 #include "platform/backends/window/window.hpp"
 #include "platform/runtime/tracker.hpp"
@@ -41,7 +41,6 @@ float fract(float x) { return x - std::floor(x); }
 
 struct SceneRenderer::Gpu {
   struct Mesh {
-    GLint baseVertex = 0;
     GLsizei count = 0;
     std::size_t firstIndex = 0;
     GLuint texture = 0;  // the white one when it has none
@@ -51,12 +50,14 @@ struct SceneRenderer::Gpu {
   std::vector<Mesh> meshes;
   std::vector<int> pieces;  // per mesh: how many meshes from it make one view's model
   std::vector<Vertex> vertices;  // every mesh's, as on the GPU
-  std::vector<std::uint32_t> indices;
+  std::vector<std::uint32_t> indices;  // into `vertices`: each mesh's are offset by where its vertices start
   std::vector<GLuint> textures;  // the models' textures, owned
   bool meshesChanged = true;
   GLuint meshVao = 0, meshVbo = 0, meshEbo = 0, white = 0;
-  GLuint frame[3] = {};  // the frame buffers, used in turn
+  GLuint frame[3] = {};  // the frame buffers, used in turn: instances and UI vertices
   GLsizeiptr frameCapacity[3] = {};
+  GLuint frameIndices[3] = {};  // the UI's indices, beside them (WebGL binds no buffer as both)
+  GLsizeiptr frameIndexCapacity[3] = {};
   int next = 0;
   GLuint uiVao = 0;
   GLuint meshProgram = 0, pictureProgram = 0, uiProgram = 0, pictureVao = 0;
@@ -129,6 +130,7 @@ SceneRenderer::SceneRenderer(std::filesystem::path contentFolder)
   glGenBuffers(1, &g.meshVbo);
   glGenBuffers(1, &g.meshEbo);
   glGenBuffers(3, g.frame);
+  glGenBuffers(3, g.frameIndices);
   glGenVertexArrays(1, &g.uiVao);
   glBindVertexArray(g.meshVao);
   glBindBuffer(GL_ARRAY_BUFFER, g.meshVbo);
@@ -157,6 +159,7 @@ SceneRenderer::~SceneRenderer() {
   glDeleteBuffers(1, &g.meshVbo);
   glDeleteBuffers(1, &g.meshEbo);
   glDeleteBuffers(3, g.frame);
+  glDeleteBuffers(3, g.frameIndices);
   glDeleteProgram(g.meshProgram);
   glDeleteProgram(g.pictureProgram);
   glDeleteProgram(g.uiProgram);
@@ -167,10 +170,10 @@ SceneRenderer::~SceneRenderer() {
 
 int SceneRenderer::addMesh(const MeshData& data, bool closed) {
   Gpu& g = *gpu_;
-  const auto baseVertex = static_cast<GLint>(g.vertices.size());
+  const auto baseVertex = static_cast<std::uint32_t>(g.vertices.size());
   const std::size_t baseIndex = g.indices.size();
   g.vertices.insert(g.vertices.end(), data.vertices.begin(), data.vertices.end());
-  g.indices.insert(g.indices.end(), data.indices.begin(), data.indices.end());
+  for (std::uint32_t i : data.indices) g.indices.push_back(baseVertex + i);
   std::vector<GLuint> textures;
   for (const Texture& t : data.textures) {
     textures.push_back(makeTexture(GL_LINEAR_MIPMAP_LINEAR));
@@ -194,7 +197,6 @@ int SceneRenderer::addMesh(const MeshData& data, bool closed) {
     Gpu::Mesh m;
     m.low = low;
     m.high = high;
-    m.baseVertex = baseVertex;
     m.firstIndex = baseIndex + p.firstIndex;
     m.count = static_cast<GLsizei>(p.count);
     m.texture = p.texture >= 0 ? textures.at(static_cast<std::size_t>(p.texture)) : g.white;
@@ -416,7 +418,19 @@ void SceneRenderer::submit(const View& view, const ImDrawData* ui) {
     g.frameCapacity[slot] = static_cast<GLsizeiptr>(std::max<std::size_t>(2 * end, 64 * 1024));
     glBufferData(GL_ARRAY_BUFFER, g.frameCapacity[slot], nullptr, GL_STREAM_DRAW);
   }
-  if (end) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(end), staging_.data());
+  if (uiIndices) glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(uiIndices), staging_.data());
+  if (end > uiIndices) {
+    // Bound to the UI's vertex array, whose index buffer it is.
+    glBindVertexArray(g.uiVao);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.frameIndices[slot]);
+    const auto bytes = static_cast<GLsizeiptr>(end - uiIndices);
+    if (bytes > g.frameIndexCapacity[slot]) {
+      g.frameIndexCapacity[slot] = std::max<GLsizeiptr>(2 * bytes, 16 * 1024);
+      glBufferData(GL_ELEMENT_ARRAY_BUFFER, g.frameIndexCapacity[slot], nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, bytes, staging_.data() + uiIndices);
+    glBindVertexArray(0);
+  }
 
   drawCount_ = 0;
   instanceCount_ = items_.size();
@@ -460,9 +474,8 @@ void SceneRenderer::submit(const View& view, const ImDrawData* ui) {
                             reinterpret_cast<void*>(at + offsetof(Instance, color)));
       if (mesh.texture != texture) glBindTexture(GL_TEXTURE_2D, texture = mesh.texture);
       if (mesh.closed != culling) (culling = mesh.closed) ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
-      glDrawElementsInstancedBaseVertex(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT,
-                                        reinterpret_cast<void*>(mesh.firstIndex * sizeof(std::uint32_t)), count,
-                                        mesh.baseVertex);
+      glDrawElementsInstanced(GL_TRIANGLES, mesh.count, GL_UNSIGNED_INT,
+                              reinterpret_cast<void*>(mesh.firstIndex * sizeof(std::uint32_t)), count);
       ++drawCount_;
     }
     glDisable(GL_CULL_FACE);
@@ -471,20 +484,27 @@ void SceneRenderer::submit(const View& view, const ImDrawData* ui) {
   if (ui && ui->TotalIdxCount > 0) {
     glBindVertexArray(g.uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, g.frame[slot]);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.frame[slot]);
-    drawUi(*ui, uiVertices, uiIndices);
+    drawUi(*ui, uiVertices);
   }
   glBindVertexArray(0);
 }
 
-void SceneRenderer::drawUi(const ImDrawData& ui, std::size_t vertexOffset, std::size_t indexOffset) {
+void SceneRenderer::drawUi(const ImDrawData& ui, std::size_t vertexOffset) {
   const Gpu& g = *gpu_;
   const auto stride = static_cast<GLsizei>(sizeof(ImDrawVert));
   for (GLuint i = 0; i < 3; ++i) glEnableVertexAttribArray(i);
-  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(vertexOffset + offsetof(ImDrawVert, pos)));
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(vertexOffset + offsetof(ImDrawVert, uv)));
-  glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                        reinterpret_cast<void*>(vertexOffset + offsetof(ImDrawVert, col)));
+  // A command's first vertex is where the attributes point (no base-vertex
+  // draws in OpenGL ES 3.0); they move once per draw list, or when a list's
+  // vertex offset does.
+  std::size_t pointedAt = ~std::size_t{0};
+  auto pointAt = [&](std::size_t vertex) {
+    if (vertex == pointedAt) return;
+    pointedAt = vertex;
+    const std::size_t at = vertexOffset + vertex * sizeof(ImDrawVert);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + offsetof(ImDrawVert, pos)));
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(at + offsetof(ImDrawVert, uv)));
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, reinterpret_cast<void*>(at + offsetof(ImDrawVert, col)));
+  };
   const float fbWidth = ui.DisplaySize.x * ui.FramebufferScale.x, fbHeight = ui.DisplaySize.y * ui.FramebufferScale.y;
   if (fbWidth <= 0.0f || fbHeight <= 0.0f) return;
   glViewport(0, 0, static_cast<GLsizei>(fbWidth), static_cast<GLsizei>(fbHeight));
@@ -519,9 +539,9 @@ void SceneRenderer::drawUi(const ImDrawData& ui, std::size_t vertexOffset, std::
       }
       const auto id = static_cast<GLuint>(reinterpret_cast<std::intptr_t>(cmd.GetTexID()));
       if (id != texture) glBindTexture(GL_TEXTURE_2D, texture = id);
-      glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
-                               reinterpret_cast<void*>(indexOffset + (baseIndex + cmd.IdxOffset) * sizeof(ImDrawIdx)),
-                               static_cast<GLint>(baseVertex + cmd.VtxOffset));
+      pointAt(baseVertex + cmd.VtxOffset);
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), indexType,
+                     reinterpret_cast<void*>((baseIndex + cmd.IdxOffset) * sizeof(ImDrawIdx)));
       ++drawCount_;
     }
     baseVertex += static_cast<std::size_t>(list.VtxBuffer.Size);

@@ -6,9 +6,10 @@
 //
 // A frame costs few calls: the views are gathered into instances, one per
 // primitive or model (a sparkle speck is one too), grouped by mesh, and each
-// group is one instanced draw. The instances and the UI's vertices and
-// indices go to the GPU in one buffer update per frame, into the next of
-// three buffers in turn, so a frame never waits for the one before it.
+// group is one instanced draw. The instances and the UI's vertices go to the
+// GPU in one buffer update per frame and the UI's indices in a second, into
+// the next of three pairs of buffers in turn, so a frame never waits for the
+// one before it.
 #include <opencv2/core.hpp>
 
 #include <filesystem>
@@ -88,7 +89,7 @@ class SceneRenderer {
   void caption(MeshView& view, const glm::mat4& world, std::size_t firstItem, const View& v);
   void uploadMeshes();
   void drawPicture(const View& view);
-  void drawUi(const ImDrawData& ui, std::size_t vertexOffset, std::size_t indexOffset);
+  void drawUi(const ImDrawData& ui, std::size_t vertexOffset);
 
   std::filesystem::path content_;
   std::unique_ptr<Gpu> gpu_;

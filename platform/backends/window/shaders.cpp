@@ -8,8 +8,7 @@ namespace platform::window {
 
 namespace shaders {
 
-const char* const kMeshVertex = R"(#version 330 core
-layout(location = 0) in vec3 aPosition;
+const char* const kMeshVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec3 aColor;
 layout(location = 3) in vec2 aUv;
@@ -33,8 +32,7 @@ void main() {
 }
 )";
 
-const char* const kMeshFragment = R"(#version 330 core
-in vec3 vNormal;
+const char* const kMeshFragment = R"(in vec3 vNormal;
 in vec3 vColor;
 in vec3 vPosition;
 in vec2 vUv;
@@ -52,8 +50,7 @@ void main() {
 }
 )";
 
-const char* const kPictureVertex = R"(#version 330 core
-uniform vec4 uRect;  // clip space: x0, y0, x1, y1
+const char* const kPictureVertex = R"(uniform vec4 uRect;  // clip space: x0, y0, x1, y1
 out vec2 vUv;
 void main() {
   vec2 corner = vec2(gl_VertexID & 1, gl_VertexID >> 1);
@@ -64,8 +61,7 @@ void main() {
 
 // The picture's bytes as the camera gave them, blue, green, red, in a
 // one-channel texture three times as wide; filtered linearly here.
-const char* const kPictureFragment = R"(#version 330 core
-in vec2 vUv;
+const char* const kPictureFragment = R"(in vec2 vUv;
 uniform sampler2D uPicture;
 uniform ivec2 uSize;  // the picture's size in pixels
 out vec4 fragColor;
@@ -85,8 +81,7 @@ void main() {
 }
 )";
 
-const char* const kUiVertex = R"(#version 330 core
-layout(location = 0) in vec2 aPosition;
+const char* const kUiVertex = R"(layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform mat4 uProjection;
@@ -99,8 +94,7 @@ void main() {
 }
 )";
 
-const char* const kUiFragment = R"(#version 330 core
-in vec2 vUv;
+const char* const kUiFragment = R"(in vec2 vUv;
 in vec4 vColor;
 uniform sampler2D uTexture;
 out vec4 fragColor;
@@ -113,7 +107,8 @@ namespace {
 
 GLuint compile(GLenum kind, const char* source) {
   GLuint s = glCreateShader(kind);
-  glShaderSource(s, 1, &source, nullptr);
+  const char* parts[] = {kGlslPreamble, source};
+  glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);

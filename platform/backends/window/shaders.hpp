@@ -1,7 +1,7 @@
 #pragma once
-// The renderer's GLSL programs: their sources (GLSL 3.30) and the one way
-// they are built.
-#include <epoxy/gl.h>
+// The renderer's GLSL programs: their sources (GLSL 3.30 or GLSL ES 3.00,
+// after the version line gl.hpp supplies) and the one way they are built.
+#include "platform/backends/window/gl.hpp"
 
 namespace platform::window {
 

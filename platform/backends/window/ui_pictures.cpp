@@ -1,11 +1,11 @@
 #include "platform/backends/window/ui_pictures.hpp"
 
-#include <epoxy/gl.h>
 #include <fmt/format.h>
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "platform/backends/window/gl.hpp"
 #include "platform/core/confined_path.hpp"
 #include "platform/core/object.hpp"
 
