@@ -19,6 +19,7 @@
 #include "apps/arbook/session.hpp"
 
 #ifdef ARBOOK_HAVE_WINDOW
+#include "apps/arbook/play_in_page.hpp"
 #include "platform/backends/window/frontend.hpp"
 #include "platform/services/device.hpp"
 #endif
@@ -67,6 +68,37 @@ std::string shellWord(const std::string& word) {
   for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return quoted + "'";
 }
+
+}  // namespace
+
+int endPlay(Session& session, platform::window::Frontend& frontend, platform::window::ScenarioRecorder* recorder,
+            const std::vector<platform::window::Screenshot>& shots, int status, std::ostream& out, std::ostream& err) {
+  namespace win = platform::window;
+  const platform::Engine& engine = session.engine();
+  for (const win::Screenshot& s : shots)
+    if (s.frame > engine.frame())
+      err << "error: " << s.file.string() << ": frame " << s.frame << " was never reached (the run ended at frame "
+          << engine.frame() << ")\n";
+  for (const std::string& e : frontend.screenshotErrors()) err << "error: " << e << '\n';
+  const bool shotsMissing =
+      !frontend.screenshotErrors().empty() ||
+      std::any_of(shots.begin(), shots.end(), [&](const win::Screenshot& s) { return s.frame > engine.frame(); });
+  if (status == kOk && shotsMissing) status = kBadInput;
+  if (recorder) {
+    // Written also when the window was closed: what was done up to there.
+    frontend.setRecorder(nullptr);
+    std::string problem;
+    if (!recorder->finish(engine.frame(), problem)) {
+      err << "error: --record: " << problem << '\n';
+      if (status == kOk) status = kExpectationFailed;
+    }
+  }
+  status = session.finish(status, err);
+  session.printSummary(out);
+  return status;
+}
+
+namespace {
 
 int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
   namespace win = platform::window;
@@ -202,9 +234,15 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
     session->paceToWallClock();
     // A pause holds the frame it falls in; the wall clock goes on from where
     // it ends, so game time does not jump over it.
-    frontend->controls().setResumed([&session] { session->paceToWallClock(); });
+    frontend->controls().setResumed([s = session.get()] { s->paceToWallClock(); });
   }
 
+#ifdef __EMSCRIPTEN__
+  // In a page the browser runs the frames (play_in_page.cpp); this returns at once.
+  return playInPage({std::move(session), std::move(window), std::move(frontend), std::move(recorder), std::move(shots),
+                     *frames, fixed},
+                    out, err);
+#endif
   int status = kOk;
   try {
     frontend->setScripted(session->scenario() != nullptr);
@@ -227,27 +265,7 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
   } catch (const win::WindowClosed&) {
     // The user closed the window during the scenario: stop there.
   }
-  for (const win::Screenshot& s : shots)
-    if (s.frame > engine.frame())
-      err << "error: " << s.file.string() << ": frame " << s.frame << " was never reached (the run ended at frame "
-          << engine.frame() << ")\n";
-  for (const std::string& e : frontend->screenshotErrors()) err << "error: " << e << '\n';
-  const bool shotsMissing =
-      !frontend->screenshotErrors().empty() ||
-      std::any_of(shots.begin(), shots.end(), [&](const win::Screenshot& s) { return s.frame > engine.frame(); });
-  if (status == kOk && shotsMissing) status = kBadInput;
-  if (recorder) {
-    // Written also when the window was closed: what was done up to there.
-    frontend->setRecorder(nullptr);
-    std::string problem;
-    if (!recorder->finish(engine.frame(), problem)) {
-      err << "error: --record: " << problem << '\n';
-      if (status == kOk) status = kExpectationFailed;
-    }
-  }
-  status = session->finish(status, err);
-  session->printSummary(out);
-  return status;
+  return endPlay(*session, *frontend, recorder.get(), shots, status, out, err);
 }
 
 #else

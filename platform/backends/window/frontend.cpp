@@ -1,7 +1,6 @@
 #include "platform/backends/window/frontend.hpp"
 
 #include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 #include <fmt/format.h>
 #include <imgui.h>
 #include <opencv2/imgcodecs.hpp>
@@ -95,8 +94,7 @@ void Frontend::setCamera(const vision::CameraFrame* frame, const vision::Intrins
 bool Frontend::pollEvents() {
   SDL_Event e;
   const ImGuiIO& io = ImGui::GetIO();
-  while (SDL_PollEvent(&e)) {
-    ImGui_ImplSDL2_ProcessEvent(&e);
+  while (window_.nextEvent(e)) {
     if (e.type == SDL_QUIT ||
         (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE)) {
       closed_ = true;
@@ -147,7 +145,7 @@ void Frontend::draw() {
   if (overlay_.visible) findHovered();
 
   ImGui_ImplOpenGL3_NewFrame();  // makes the font texture the first time
-  ImGui_ImplSDL2_NewFrame();
+  window_.newUiFrame();
   ImGui::NewFrame();
   drawUi();
   const bool picture = frame_ && intrinsics_ && !frame_->image.empty();

@@ -3,40 +3,16 @@
 #include <SDL.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
-#include <epoxy/gl.h>
 #include <fmt/format.h>
 #include <imgui.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
+#include "platform/backends/window/gl.hpp"
 #include "platform/core/library_chatter.hpp"
 
 namespace platform::window {
-
-namespace {
-
-// The UI's font: DejaVu Sans when the system has it, else ImGui's own.
-void loadFonts() {
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;  // no imgui.ini beside the program
-  io.Fonts->AddFontDefault();  // the overlay's, font 0
-  constexpr const char* candidates[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                                        "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"};
-  for (const char* path : candidates) {
-    std::error_code ec;
-    if (std::filesystem::is_regular_file(path, ec)) {
-      io.Fonts->AddFontFromFileTTF(path, 40.0f);  // the UI's, font 1
-      return;
-    }
-  }
-  ImFontConfig big;
-  big.SizePixels = 40.0f;
-  io.Fonts->AddFontDefault(&big);
-}
-
-}  // namespace
 
 glm::ivec2 fittedSize(glm::ivec2 usable) {
   constexpr int kWidth = 540, kHeight = 960;
@@ -133,12 +109,12 @@ Window::Window(const WindowOptions& options) : fullscreen_(options.fullscreen) {
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
-  loadFonts();
+  loadUiFonts();
   // Round corners of fewer segments: a third of the triangles of the UI,
   // and no visible change at these sizes.
   ImGui::GetStyle().CircleTessellationMaxError = 1.0f;
   ImGui_ImplSDL2_InitForOpenGL(window_, context_);
-  ImGui_ImplOpenGL3_Init("#version 330 core");
+  ImGui_ImplOpenGL3_Init(kImGuiGlslVersion);
 }
 
 Window::~Window() {
@@ -164,6 +140,14 @@ void Window::resize(int width, int height) {
 }
 
 void Window::swap() { SDL_GL_SwapWindow(window_); }
+
+bool Window::nextEvent(SDL_Event& event) {
+  if (!SDL_PollEvent(&event)) return false;
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  return true;
+}
+
+void Window::newUiFrame() { ImGui_ImplSDL2_NewFrame(); }
 
 cv::Mat Window::readPixels() const {
   const glm::ivec2 s = size();

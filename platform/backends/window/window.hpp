@@ -8,6 +8,7 @@
 #include <string>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace platform::window {
 
@@ -32,6 +33,10 @@ struct WindowOptions {
 // large as 90 % of the screen's height and width allow.
 glm::ivec2 fittedSize(glm::ivec2 usable);
 
+// Loads the UI's fonts into Dear ImGui's current context: its own as font 0
+// (the overlay's), DejaVu Sans at 40 pixels as font 1 when the system has it.
+void loadUiFonts();
+
 class Window {
  public:
   // Throws WindowError.
@@ -49,6 +54,11 @@ class Window {
   void resize(int width, int height);
   bool fullscreen() const { return fullscreen_; }
   void swap();
+  // The next of the window's events, in SDL's form (a browser's too), once
+  // Dear ImGui has seen it; false when there is none.
+  bool nextEvent(SDL_Event& event);
+  // Dear ImGui's frame start for this window: its size, clock and pointer.
+  void newUiFrame();
   // What the last frame drew, 8-bit BGR, top row first.
   cv::Mat readPixels() const;
 
