@@ -1,0 +1,89 @@
+// The app in a page, in headless chromium as on a phone (540x960 CSS
+// pixels at a pixel ratio of 2, touch): play.html opens the start scene
+// on a canvas drawn at the device's pixels, the button the layout names is
+// drawn where it says, sound runs after the first tap, the tap presses the
+// button (the scene changes), and turning the
+// phone turns the canvas.
+//
+//   node window_test.mjs SITE_DIR
+import { serve } from '../../apps/web/serve.mjs';
+import { openBrowser } from './browser_run.mjs';
+
+const site = process.argv[2];
+if (!site) {
+  console.error('window_test.mjs: usage: node window_test.mjs SITE_DIR');
+  process.exit(2);
+}
+const failures = [];
+const check = (ok, what) => {
+  console.log(`${ok ? 'ok' : 'FAILED'}: ${what}`);
+  if (!ok) failures.push(what);
+};
+
+const server = await serve(site, 0);
+// Sound as a phone has it: only after a gesture (the last switch counts).
+const browser = await openBrowser(['--autoplay-policy=document-user-activation-required']);
+try {
+  const page = await browser.newPage();
+  page.on('pageerror', e => failures.push(`page error: ${e.message}`));
+  const phone = { width: 540, height: 960, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
+  await page.setViewport(phone);
+  await page.goto(`http://127.0.0.1:${server.address().port}/play.html`);
+  const state = () => page.evaluate(() => window.arbookPlay.state());
+  const until = async (what, test, seconds = 20) => {
+    const end = Date.now() + seconds * 1000;
+    for (;;) {
+      const s = await state();
+      if (s && test(s)) return s;
+      const ended = await page.evaluate(() => window.arbookPlay.ended);
+      if (ended !== null || Date.now() > end) {
+        const errors = await page.evaluate(() => window.arbookPlay.errors.join('\n'));
+        throw new Error(`${what}: not within ${seconds} s (play ended: ${ended}; state ${JSON.stringify(s)})\n${errors}`);
+      }
+      await new Promise(r => setTimeout(r, 50));
+    }
+  };
+
+  let s = await until('the start scene runs', s => s.running && s.frame >= 5 && s.buttons.length > 0);
+  check(s.scene === 'Intro', `the start scene is the catalogue's (${s.scene})`);
+  check(s.width === 1080 && s.height === 1920, `the canvas is drawn at the device's pixels (${s.width}x${s.height})`);
+
+  // The colour of a canvas pixel, from a screenshot (CSS pixels to device
+  // pixels as the page scales them).
+  const shot = await page.screenshot({ encoding: 'base64' });
+  const button = s.buttons.find(b => b.path === 'Intro/StartScreen/Start');
+  check(!!button, `the start button is laid out (${s.buttons.map(b => b.path).join(', ')})`);
+  const [face, beside] = await page.evaluate(async (png, b) => {
+    const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
+    const c = new OffscreenCanvas(image.width, image.height).getContext('2d');
+    c.drawImage(image, 0, 0);
+    const at = (x, y) => Array.from(c.getImageData(Math.round(x), Math.round(y), 1, 1).data.slice(0, 3));
+    // Inside the face, left of the caption; and a button's height above it.
+    return [at(b.x + 0.06 * b.width, b.y + 0.5 * b.height), at(b.x + 0.06 * b.width, b.y - b.height)];
+  }, shot, button);
+  const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 12);
+  check(near(face, [58, 120, 216]), `the start button's face is drawn where the layout puts it (${face})`);
+  check(!near(beside, [58, 120, 216]), `above the button is not its face (${beside})`);
+
+  // Whether sound waited for the tap cannot be seen here: puppeteer's
+  // evaluations count as gestures, and the page is asked for its state
+  // before the tap. What is checked is that the tap leaves it running.
+  await page.touchscreen.tap((button.x + button.width / 2) / 2, (button.y + button.height / 2) / 2);
+  s = await until('the tap on Start opens the next scene', s => s.scene !== 'Intro', 10);
+  check(true, `the tap pressed Start: scene ${s.scene}`);
+  const after = await page.evaluate(() => window.arbookAudio.states());
+  check(after.length > 0 && after.every(x => x === 'running'), `sound runs after the tap (${after})`);
+
+  await page.setViewport({ ...phone, width: 960, height: 540, isLandscape: true });
+  s = await until('the canvas turns to landscape', s => s.width === 1920 && s.height === 1080, 10);
+  check(true, `turned, the canvas is ${s.width}x${s.height}`);
+} catch (e) {
+  failures.push(e.message);
+} finally {
+  await browser.close();
+  server.close();
+}
+if (failures.length) {
+  console.error(failures.join('\n'));
+  process.exit(1);
+}
