@@ -26,6 +26,7 @@ SOURCE_EXT = (".cpp", ".hpp", ".h")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"(platform/[^"]+)"', re.M)
 ADD_LIBRARY = re.compile(r"add_library\(\s*(\w+)([^)]*)\)", re.S)
 LINK = re.compile(r"target_link_libraries\(\s*(\w+)([^)]*)\)", re.S)
+SET = re.compile(r"\bset\(\s*(\w+)([^)]*)\)", re.S)
 
 
 def strip_comments(text):
@@ -40,10 +41,15 @@ def read_libraries(platform_dir):
             continue
         with open(os.path.join(folder, "CMakeLists.txt"), encoding="utf-8") as f:
             text = strip_comments(f.read())
+        # A list of sources set once and named in add_library() as ${NAME}.
+        lists = {name: body.split() for name, body in SET.findall(text)}
         for name, body in ADD_LIBRARY.findall(text):
             folder_default.setdefault(folder, name)
             uses.setdefault(name, set())
+            words = []
             for word in body.split():
+                words.extend(lists.get(word[2:-1], []) if word.startswith("${") and word.endswith("}") else [word])
+            for word in words:
                 if word.endswith(".cpp"):
                     owner[os.path.normpath(os.path.join(folder, word))] = name
         for name, body in LINK.findall(text):
