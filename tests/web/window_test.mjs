@@ -2,8 +2,8 @@
 // pixels at a pixel ratio of 2, touch): play.html opens the start scene
 // on a canvas drawn at the device's pixels, the button the layout names is
 // drawn where it says, sound runs after the first tap, the tap presses the
-// button (the scene changes), and turning the
-// phone turns the canvas.
+// button (the scene changes), two fingers are two touches in the engine,
+// and turning the phone turns the canvas.
 //
 //   node window_test.mjs SITE_DIR
 import { serve } from '../../apps/web/serve.mjs';
@@ -74,9 +74,24 @@ try {
   const after = await page.evaluate(() => window.arbookAudio.states());
   check(after.length > 0 && after.every(x => x === 'running'), `sound runs after the tap (${after})`);
 
+  // Two fingers: both reach the engine as touches of their own, and go when
+  // lifted (the input a pinch reads).
+  const cdp = await page.createCDPSession();
+  const finger = (id, x, y) => ({ id, x, y, radiusX: 2, radiusY: 2, force: 1 });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [finger(0, 120, 300), finger(1, 420, 700)] });
+  s = await until('two fingers reach the engine', s => s.touches.length === 2, 5);
+  check(new Set(s.touches.map(t => t.id)).size === 2, `two fingers are two touches (${JSON.stringify(s.touches)})`);
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [finger(0, 100, 260), finger(1, 440, 740)] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  s = await until('the lifted fingers leave the engine', s => s.touches.length === 0, 5);
+  check(true, 'lifted, the fingers are gone');
+
   await page.setViewport({ ...phone, width: 960, height: 540, isLandscape: true });
   s = await until('the canvas turns to landscape', s => s.width === 1920 && s.height === 1080, 10);
   check(true, `turned, the canvas is ${s.width}x${s.height}`);
+  // Figures, not checked: when the first frame was drawn after the page
+  // opened, and a frame's own time in the page.
+  console.log(`first frame drawn ${Math.round(s.firstDrawnMs)} ms after the page opened; a frame takes ${s.frameMs.toFixed(2)} ms`);
 } catch (e) {
   failures.push(e.message);
 } finally {
