@@ -28,7 +28,7 @@ try {
   page.on('pageerror', e => failures.push(`page error: ${e.message}`));
   const phone = { width: 540, height: 960, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
   await page.setViewport(phone);
-  await page.goto(`http://127.0.0.1:${server.address().port}/play.html`);
+  await page.goto(`http://127.0.0.1:${server.address().port}/play.html?camera=synthetic`);
   const state = () => page.evaluate(() => window.arbookPlay.state());
   const until = async (what, test, seconds = 20) => {
     const end = Date.now() + seconds * 1000;
