@@ -67,9 +67,14 @@ MESSAGE = place("center", (0, 0), (900, 160))
 
 def top_row(count, index):
     """The place of button `index` of a row of `count` along the top, under
-    the home button."""
-    width, gap = 190, 15
-    return place("top", ((index - (count - 1) / 2) * (width + gap), -200), (width, 110))
+    the home button: at most three to a row (more go on a second row under
+    it), each as wide as its row allows across 1000 units, at most 460, so
+    that the names on them stay large enough to read."""
+    per_row, gap, height = 3, 15, 110
+    row, column = divmod(index, per_row)
+    in_row = min(per_row, count - row * per_row)
+    width = min(460, (1000 - (in_row - 1) * gap) / in_row)
+    return place("top", ((column - (in_row - 1) / 2) * (width + gap), -200 - row * (height + gap)), (width, height))
 
 
 def label(text, **layout):
