@@ -241,24 +241,29 @@ class MenuDrawing : public WindowFixture {
 };
 
 TEST_F(MenuDrawing, ClickingABookShowsTheLoadingBarFilledAsFarAsTheLoadHasGone) {
-  frames(2);
+  settle();
   picture();
   ASSERT_EQ(bar(), nullptr);
   const auto* fruits = item("Fruits");
   ASSERT_NE(fruits, nullptr);
   const glm::vec4 r = fruits->rect;
   leftClick({r.x + r.z / 2, r.y + r.w / 2});
-  frames(3);  // the click is taken when the next frame starts
-  ASSERT_EQ(engine.find("Menu/LoadingScreen")->activeSelf(), true);
+  // The click is taken when the next frame starts and the load begins a
+  // frame later: each state is waited for, however the frames and the
+  // display's own events fall on a loaded machine.
+  auto* screen = engine.find("Menu/LoadingScreen");
+  ASSERT_TRUE(framesUntil([&] { return screen->activeSelf(); }));
 
   auto* fill = engine.find("Menu/LoadingScreen/Bar")->getComponent<platform::FillImage>();
   double seen[2];
+  float from = 0.1f;
   for (double& s : seen) {
-    frames(12);
+    ASSERT_TRUE(framesUntil([&] { return fill->fill >= from; })) << from;
     cv::Mat p = picture();
     ASSERT_NE(bar(), nullptr);
     s = filled(p, bar()->rect);
     EXPECT_NEAR(s, fill->fill, 0.03);
+    from = fill->fill + 0.1f;
   }
   EXPECT_GT(seen[1], seen[0] + 0.05);  // it moved on
   EXPECT_LT(seen[1], 0.95);

@@ -1,6 +1,7 @@
 #pragma once
 // A window on the virtual display with the engine drawn into it, and pixel
 // checks over regions of what it drew.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,6 +43,19 @@ class WindowFixture : public ::testing::Test {
   }
   void frames(int n) {
     for (int i = 0; i < n; ++i) engine.step();
+  }
+  // Steps frames until `state` holds, up to a generous limit; false if it never did.
+  template <class State>
+  bool framesUntil(State state, int limit = 600) {
+    for (int i = 0; i < limit && !state(); ++i) engine.step();
+    return state();
+  }
+  // Steps frames until the display has sent what it sends about a new
+  // window (shown, focus, the pointer entering it), so none of it lands
+  // between the presses and releases a test sends.
+  void settle() {
+    frames(2);
+    for (int i = 0; i < 100 && SDL_WaitEventTimeout(nullptr, 30) == 1; ++i) engine.step();
   }
 
   static bool backdrop(const cv::Vec3b& c) {

@@ -41,7 +41,7 @@ class MenuShade : public WindowFixture {
 
 TEST_F(MenuShade, TheEditionWarningMustBeClosedBeforeOpenCanBePressed) {
   open(kBundledContent, "Animals Books Selection", 360, 640);
-  frames(2);
+  settle();
   clickOn("Read along");
   clickOn("First edition");
   ASSERT_TRUE(engine.find("Editions/Warning")->activeSelf());
