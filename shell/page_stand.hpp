@@ -19,11 +19,13 @@ namespace arbook::shell {
 // motion, while `Figure` (a child of it, say) stands on the page. When the
 // page found last is lost, `Figure` goes to another page still tracked;
 // with none tracked it stays where it was. `Figure`'s scale is worked out
-// under its own parent, whatever that is. The component belongs on an
-// object that stays shown (it keeps count of the pages found while the
-// figure is hidden); it gathers the anchors when the scene starts. An empty
-// `Pages`, `Pose` or `Figure` stops the tick there (a contained null
-// reference).
+// under its own parent, whatever that is. It ticks only while its object is
+// shown: placed on `Pose` after the motion that moves it, it ticks after the
+// motion, so `Figure` is laid down with the pose of the same frame. While
+// hidden it sees nothing: when it ticks again, a page tracked now that was
+// not when it last ticked counts as found last; a page lost and found again
+// in between does not. It gathers the anchors when it starts. An empty `Pages`, `Pose` or `Figure`
+// stops the tick there (a contained null reference).
 class StandOnFoundPage : public platform::Component {
   ARBOOK_CLASS(StandOnFoundPage)
 

@@ -13,11 +13,11 @@ Scene layout (the same for both books; BOARD is FruitsAD or VeggiesAD):
     Boy                 the book's character (hidden), carrying the book's
                         TransformExtend: every page shown starts its motion.
                         Its pose is in the units of a page (1 is the page's
-                        width, y up from the page, +z towards its top)
-    Boy/Figure          what is drawn of the character: StandOnFoundPage on
-                        Pages lays Boy's pose onto the page found last, so the
-                        character stands on that page wherever it is held
-    Pages               StandOnFoundPage (Pages, Pose = Boy, Figure = Boy/Figure)
+                        width, y up from the page, +z towards its top). Then
+                        StandOnFoundPage (Pages, Pose = Boy, Figure = Boy/Figure)
+    Boy/Figure          what is drawn of the character: StandOnFoundPage lays
+                        Boy's pose onto the page found last, so the character
+                        stands on that page wherever it is held
     Pages/<Model>       one page anchor per item, page name "<Model>"; found
                         calls the item's show handler on BOARD, lost its hide
                         handler
@@ -162,15 +162,17 @@ def scene(book):
     # reader as the items do.
     look = model_look("Boy", BOY_HEIGHT, caption=False)
     figure = {"name": "Figure", **look}
-    boy = hidden("Boy", **book.boy, components=[{"class": "TransformExtend", "fields": book.motion}],
-                 children=[figure])
+    # Placed after the motion on the same object, it starts with it and
+    # ticks after it, so the figure is laid onto the page with the pose of
+    # this very frame.
     stand = {"class": "StandOnFoundPage", "fields": {"Pages": "Pages", "Pose": "Boy", "Figure": "Boy/Figure"}}
-    pages = folder("Pages", [anchor(book, model, stem) for model, stem in book.items])
+    boy = hidden("Boy", **book.boy, components=[{"class": "TransformExtend", "fields": book.motion}, stand],
+                 children=[figure])
     return {"objects": [
         {"name": HOLDER, "components": [{"class": book.board, "fields": slot_paths(book)}]},
         hidden("Magic", **sparkle_fields()),
         boy,
-        {"name": pages["name"], "components": [stand], "children": pages["children"]},
+        folder("Pages", [anchor(book, model, stem) for model, stem in book.items]),
         home_objects(),
     ]}
 

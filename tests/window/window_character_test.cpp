@@ -16,8 +16,9 @@ const platform::Quat kFaceOn(0.70710678f, -0.70710678f, 0.0f, 0.0f);
 
 struct Book {
   const char* scene;
-  const char* page;  // its first page
-  const char* item;  // that page's item
+  const char* page;    // its first page
+  const char* item;    // that page's item
+  const char* second;  // another page
 };
 
 class ProduceCharacter : public WindowFixture, public ::testing::WithParamInterface<Book> {
@@ -41,7 +42,8 @@ class ProduceCharacter : public WindowFixture, public ::testing::WithParamInterf
 // page is, with everything else of the page hidden so that only the
 // character can fill the spot; it stands inside the page's outline, apart
 // from the item, about as high as the item, its bubble near its head; it
-// follows the page when the page moves, and is gone with the page.
+// follows the page when the page moves, goes to a page found later and back
+// when that one is lost, and is gone with the page.
 TEST_P(ProduceCharacter, StandsOnTheFoundPageBesideItsItem) {
   {
     const Book& book = GetParam();
@@ -85,6 +87,27 @@ TEST_P(ProduceCharacter, StandsOnTheFoundPageBesideItsItem) {
     EXPECT_GT(moved.x - middle.x, 40.0f);
     EXPECT_TRUE(drawnAt(moved));
 
+    // A second page found takes the character; lost while the first is
+    // still held, it gives the character back to the first.
+    platform::PageAnchor& second = *platform::findPageAnchor(engine, book.second);
+    tracker().pose(second, platform::Vec3(-0.08f, -0.05f, 0.5f), kFaceOn);
+    tracker().found(second);
+    frames(1);
+    const auto standsOn = [&](const platform::PageAnchor& on) {
+      const glm::vec3 want = on.object().worldMatrix() * glm::vec4(engine.find("Boy")->position(), 1.0f);
+      const glm::vec3 got = engine.find("Boy/Figure")->position();
+      return glm::distance(got, want) < 1e-4f;
+    };
+    EXPECT_TRUE(standsOn(second));
+    tracker().lost(second);
+    frames(1);
+    // The lost page's hide switched the character off; shown again (as the
+    // next page found does), it stands on the page still held.
+    EXPECT_FALSE(engine.find("Boy")->activeSelf());
+    engine.find("Boy")->setActive(true);
+    frames(1);
+    EXPECT_TRUE(standsOn(anchor));
+
     tracker().lost(anchor);
     frames(2);
     EXPECT_FALSE(drawnAt(moved));
@@ -92,8 +115,8 @@ TEST_P(ProduceCharacter, StandsOnTheFoundPageBesideItsItem) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, ProduceCharacter,
-                         ::testing::Values(Book{"Fruits", "BlackCurrant", "BlackCurrant"},
-                                           Book{"Veggies", "Artichoke", "Artichoke"}),
+                         ::testing::Values(Book{"Fruits", "BlackCurrant", "BlackCurrant", "Kiwi"},
+                                           Book{"Veggies", "Artichoke", "Artichoke", "Onion"}),
                          [](const ::testing::TestParamInfo<Book>& info) { return std::string(info.param.scene); });
 
 }  // namespace
