@@ -37,7 +37,10 @@ std::string checkScreen(const ScenarioWords& w, ScenarioParseState&) {
   return "";
 }
 
-void screen(ScenarioPlay& p, const ScenarioArgs& a) { p.writtenFor = {a.number(0), a.number(1)}; }
+void screen(ScenarioPlay& p, const ScenarioArgs& a) {
+  p.writtenFor = {a.number(0), a.number(1)};
+  p.engine.service<Screen>().writtenFor = p.writtenFor;
+}
 
 // The UI item at a screen point (origin bottom left) of the run's screen.
 const window::UiItem* controlAt(ScenarioPlay& p, const Vec3& point) {

@@ -165,6 +165,26 @@ TEST_F(PlayMode, ScreenPositionsPressTheSameDrawnButtonInRunAndPlay) {
   EXPECT_EQ(slurp(runTrace), slurp(playTrace));
 }
 
+// The model turns a degree a pixel of drag: a drag written for a phone's
+// 1080 x 1920 screen turns it as far in a window a third of that size, the
+// engine given the written screen and the window mapped onto it (the
+// bundled script checks the turn itself, and both runs trace the same).
+TEST_F(PlayMode, ADragWrittenForAPhoneScreenTurnsTheModelAsFarInASmallWindow) {
+  const std::string script = ARBOOK_SOURCE_DIR "/content/scenarios/interaction-models.scenario";
+  const fs::path runTrace = dir / "run.jsonl", playTrace = dir / "play.jsonl";
+  const auto run = enginetest::runArbook({"run", "--quiet", "--content", kBundledContent, "--scenario", script,
+                                          "--trace", runTrace.string()});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string err;
+  ASSERT_EQ(play("--content " + kBundledContent + " --size 360x640 --fps 60 --frames 0 --scenario " + script +
+                 " --trace " + playTrace.string(), err),
+            0)
+      << err;
+  const std::string trace = slurp(runTrace);
+  EXPECT_NE(trace.find("\"type\":\"click\""), std::string::npos);  // its reset button pressed too
+  EXPECT_EQ(slurp(playTrace), trace);
+}
+
 void pushKey(SDL_Keycode key) {
   SDL_Event e{};
   e.type = SDL_KEYDOWN;

@@ -67,13 +67,21 @@ void Frontend::setRecorder(ScenarioRecorder* recorder) {
   controls_.setRecorder(recorder);
 }
 
+glm::vec2 Frontend::engineScreen(glm::ivec2 window) const {
+  const glm::vec2 written = engine_.service<Screen>().writtenFor;
+  return written.x > 0.0f && written.y > 0.0f ? written : glm::vec2(window);
+}
+
 void Frontend::fitCamera(glm::ivec2 size, bool shownView) {
   // The main camera covers this window: picking and the pointer's screen
-  // units follow its size and the field of view it shows.
-  engine_.service<Screen>().size = glm::vec2(size);
+  // units follow its size (or the screen a script was written for, the
+  // window mapped onto it) and the field of view it shows.
+  const glm::vec2 screen = engineScreen(size);
+  engine_.service<Screen>().size = screen;
+  input_.setScreen(screen == glm::vec2(size) ? glm::vec2(0.0f) : screen);
   if (ViewCamera* camera = ViewCamera::main(engine_)) {
-    camera->screenWidth = static_cast<float>(size.x);
-    camera->screenHeight = static_cast<float>(size.y);
+    camera->screenWidth = screen.x;
+    camera->screenHeight = screen.y;
     if (shownView) camera->verticalFieldOfView = view_.verticalFieldOfView;
   }
 }
@@ -279,7 +287,8 @@ void Frontend::present(std::uint64_t frame) {
 void Frontend::findHovered() {
   const glm::ivec2 size = window_.size();
   const glm::vec2 mouse = input_.mousePixel();
-  const Vec3 pointer(mouse.x, static_cast<float>(size.y) - mouse.y, 0.0f);
+  const glm::vec2 units = engineScreen(size) / glm::vec2(glm::max(size, glm::ivec2(1)));
+  const Vec3 pointer(mouse.x * units.x, (static_cast<float>(size.y) - mouse.y) * units.y, 0.0f);
   SceneObject* over = nullptr;
   if (mouse.x < 0.0f) {
   } else if (const UiItem* item = layout_.hit(mouse)) {
@@ -306,7 +315,7 @@ void Frontend::hold() {
 }
 
 void Frontend::onFrame(std::uint64_t frame, double /*time*/) {
-  if (recorder_) recorder_->beginFrame(frame, engine_.deltaTime(), window_.size());
+  if (recorder_) recorder_->beginFrame(frame, engine_.deltaTime(), glm::ivec2(engineScreen(window_.size()) + 0.5f));
   if (frame > 1) present(frame - 1);
   pollEvents();
   if (controls_.holding()) hold();

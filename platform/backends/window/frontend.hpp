@@ -84,6 +84,9 @@ class Frontend : public EngineObserver {
   void followOrientation();
   // The main camera at the window's size, and at the field of view shown.
   void fitCamera(glm::ivec2 size, bool shownView);
+  // The engine's screen for a window of `window` pixels: the window's own,
+  // or the one the running script was written for.
+  glm::vec2 engineScreen(glm::ivec2 window) const;
   void drawUi();
   // The path of what the pointer is over, for the overlay: a control by the
   // layout's hit, else the scene's picking, as a press there would go.

@@ -38,13 +38,19 @@ class InputBridge {
   // While a scenario plays, the pointer is its own: the mouse moves it only
   // while it drags (a press of the window's own).
   void setScripted(bool scripted) { scripted_ = scripted; }
+  // The engine's screen in pixels, which the window's pixels are scaled
+  // onto; 0 for the window's own.
+  void setScreen(glm::vec2 screen) { screen_ = screen; }
   // Where the mouse is in the window (pixels, origin top left).
   glm::vec2 mousePixel() const { return mouse_; }
 
   static constexpr int kEmulatedFirst = 1000;  // touch ids of the ctrl-drag fingers
 
  private:
-  glm::vec2 toScreen(glm::vec2 pixel) const { return {pixel.x, static_cast<float>(window_.y) - pixel.y}; }
+  glm::vec2 toScreen(glm::vec2 pixel) const {
+    const glm::vec2 p(pixel.x, static_cast<float>(window_.y) - pixel.y);
+    return screen_.x > 0.0f ? p * screen_ / glm::vec2(window_) : p;
+  }
   void mouseDown(int button, glm::vec2 pixel, bool ctrl, const UiLayout& ui);
   void mouseUp(int button, glm::vec2 pixel, const UiLayout& ui);
   void mouseMove(glm::vec2 pixel);
@@ -54,6 +60,7 @@ class InputBridge {
   Engine& engine_;
   ScenarioRecorder* recorder_ = nullptr;
   glm::ivec2 window_{1, 1};
+  glm::vec2 screen_{0.0f, 0.0f};  // the engine's screen when not the window's
   ObjectRef pressedButton_;  // the button the left press went down on
   Button* button_ = nullptr;
   ObjectRef slidingObject_;  // the slider being dragged
