@@ -6,7 +6,7 @@
 // The network comes first, so a new build is seen as soon as it is served;
 // when there is none, the copy kept last answers.
 const CACHE = 'arbook-v1';  // packs.js keeps packs in it too
-const APP = ['./', 'index.html', 'camera.js', 'packs.js', 'arbook.js', 'arbook.wasm', 'arbook.worker.js',
+const APP = ['./', 'play.html', 'index.html', 'camera.js', 'packs.js', 'arbook.js', 'arbook.wasm', 'arbook.worker.js',
              'manifest.webmanifest', 'icon-192.png', 'icon-512.png', 'packs/index.json', 'packs/shell.pack'];
 
 self.addEventListener('install', event => {
