@@ -8,14 +8,5 @@
 set -euo pipefail
 packages=(tuxpaint-stamps-default fonts-comic-neue fonts-dejavu-core python3-pil python3-numpy
   sox libsox-fmt-all espeak-ng vorbis-tools)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-if [ "$(id -u)" -ne 0 ]; then
-  echo "deps-content.sh: run as root: apt-get install -y --no-install-recommends ${missing[*]}" >&2
-  exit 1
-fi
-apt-get update
-DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+cd "$(dirname "$0")/.."
+scripts/install-packages.sh "${packages[@]}"

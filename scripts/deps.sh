@@ -2,6 +2,7 @@
 # Installs the Debian packages the build needs, when they are missing.
 # As root it installs them with apt-get; otherwise it prints the apt line and stops.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libfmt-dev libspdlog-dev
           libcli11-dev libsimdjson-dev libgtest-dev libgmock-dev libbenchmark-dev libopenal-dev libsndfile1-dev python3
@@ -25,21 +26,4 @@ packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libfmt-
           # from any clone, compiles only what changed
           ccache)
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-if [ "$(id -u)" -eq 0 ]; then
-  echo "installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}"
-else
-  echo "missing packages; install them with:" >&2
-  echo "  sudo apt-get install -y ${missing[*]}" >&2
-  exit 1
-fi
+exec scripts/install-packages.sh "${packages[@]}"
