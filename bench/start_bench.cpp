@@ -65,6 +65,11 @@ BENCHMARK(ArbookRunSmallScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 void ArbookVersion(benchmark::State& state) { runEach(state, {ARBOOK_PROGRAM, "--version"}); }
 BENCHMARK(ArbookVersion)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The scene list: the catalogue and each scene's page anchors read, no
+// scene built (no model or sound read).
+void ArbookScenes(benchmark::State& state) { runEach(state, {ARBOOK_PROGRAM, "scenes", "--content", kContent}); }
+BENCHMARK(ArbookScenes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same scene from the synthetic camera: the vision module and OpenCV
 // opened, the page tracker built, two frames.
 void ArbookRunWithCamera(benchmark::State& state) {
@@ -88,8 +93,8 @@ BENCHMARK(PeerStartScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-// ARBOOK_START_BASELINE=PROGRAM adds the small scene run by another build of
-// arbook (an older one, say), in the same run.
+// ARBOOK_START_BASELINE=PROGRAM adds the small scene run and the scene list
+// by another build of arbook (an older one, say), in the same run.
 int main(int argc, char** argv) {
   if (const char* baseline = std::getenv("ARBOOK_START_BASELINE"); baseline && *baseline) {
     const std::string program = std::filesystem::absolute(baseline).string();
@@ -97,6 +102,12 @@ int main(int argc, char** argv) {
                                  [program](benchmark::State& state) {
                                    runEach(state, {program, "run", "--content", kContent, "--scene", "Intro",
                                                    "--quiet"});
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("BaselineScenes",
+                                 [program](benchmark::State& state) {
+                                   runEach(state, {program, "scenes", "--content", kContent});
                                  })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();

@@ -4,7 +4,9 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -13,11 +15,8 @@
 #include "apps/arbook/commands.hpp"
 #include "platform/core/classdb.hpp"
 #include "platform/core/content.hpp"
-#include "platform/runtime/engine.hpp"
-#include "platform/runtime/scene_data.hpp"
-#include "platform/runtime/scene_staging.hpp"
+#include "platform/core/json_file.hpp"
 #include "platform/runtime/tracker.hpp"
-#include "platform/runtime/tree_walk.hpp"
 
 namespace arbook {
 
@@ -41,18 +40,50 @@ std::vector<std::string> openersOf(const std::string& scene) {
   return out;
 }
 
-// The pages of `scene`'s page anchors, in file order: the scene is built,
-// not run (no creation step runs), and put away again.
-std::vector<std::string> pagesOf(platform::Engine& engine, const platform::Content& content, const std::string& scene) {
-  platform::SceneBuilder builder(engine, content, 1);
-  const std::vector<platform::SceneObject*> roots = builder.build(scene);
-  std::vector<platform::SceneObject*> all;
-  platform::collectTree(roots, all);
+// The pages of `scene`'s page anchors, in file order (parents before their
+// children): read from the scene file alone, nothing built, so no model or
+// sound is read (`arbook check` is the one that checks a scene whole).
+std::vector<std::string> pagesOf(const platform::Content& content, const std::string& scene) {
+  const platform::FlatJson doc = platform::readFlatJsonFile(content.sceneFile(scene));
   std::vector<std::string> pages;
-  for (const platform::SceneObject* o : all)
-    for (const auto& c : o->components())
-      if (const auto* anchor = dynamic_cast<const platform::PageAnchor*>(c.get())) pages.push_back(anchor->page);
-  static_cast<platform::SceneStaging&>(engine).discardStaged(roots);
+  // Whether a class is a page anchor (a registered kind of one, too), and
+  // the page it names when the scene gives none.
+  std::map<std::string, std::optional<std::string>, std::less<>> anchors;
+  auto anchorClass = [&](std::string_view name) -> const std::optional<std::string>& {
+    auto it = anchors.find(name);
+    if (it != anchors.end()) return it->second;
+    std::optional<std::string> page;
+    if (const platform::ClassInfo* info = platform::ClassDB::instance().find(name); info && info->create)
+      if (const std::unique_ptr<platform::Component> made = info->create();
+          const auto* anchor = dynamic_cast<const platform::PageAnchor*>(made.get()))
+        page = anchor->page;
+    return anchors.emplace(std::string(name), std::move(page)).first->second;
+  };
+  bool found = false;
+  auto visit = [&](auto&& self, const platform::FlatJson::Value& object) -> void {
+    if (!object.isObject()) return;
+    const platform::FlatJson::Value components = object.member("components", found);
+    if (found && components.isArray())
+      components.forEachElement([&](const platform::FlatJson::Value& c) {
+        if (!c.isObject()) return;
+        const platform::FlatJson::Value cls = c.member("class", found);
+        if (!found || !cls.isString()) return;
+        const std::optional<std::string>& anchor = anchorClass(cls.text());
+        if (!anchor) return;
+        std::string page = *anchor;
+        if (const platform::FlatJson::Value fields = c.member("fields", found); found && fields.isObject())
+          if (const platform::FlatJson::Value named = fields.member("page", found); found && named.isString())
+            page = named.text();
+        pages.push_back(std::move(page));
+      });
+    const platform::FlatJson::Value children = object.member("children", found);
+    if (found && children.isArray())
+      children.forEachElement([&](const platform::FlatJson::Value& child) { self(self, child); });
+  };
+  if (!doc.root().isObject()) return pages;
+  const platform::FlatJson::Value objects = doc.root().member("objects", found);
+  if (found && objects.isArray())
+    objects.forEachElement([&](const platform::FlatJson::Value& o) { visit(visit, o); });
   return pages;
 }
 
@@ -62,14 +93,12 @@ int runScenes(const ScenesOptions& opt, std::ostream& out, std::ostream& err) {
   Json list = Json::array();
   try {
     content = std::make_shared<const platform::Content>(platform::Content::load(opt.content));
-    platform::Engine engine;
-    engine.setContent(content);
     for (const auto& [name, file] : content->scenes())
       list.push_back({{"name", name},
                       {"file", file},
                       {"start", name == content->startScene()},
                       {"openedBy", openersOf(name)},
-                      {"pages", pagesOf(engine, *content, name)}});
+                      {"pages", pagesOf(*content, name)}});
   } catch (const platform::LoadError& e) {
     err << "error: " << e.what() << " (arbook check --content " << opt.content << " lists every problem)\n";
     return kBadInput;
