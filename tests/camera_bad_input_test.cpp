@@ -374,6 +374,9 @@ TEST(CameraStart, BadInputIsOneLineAndLeavesTheTrace) {
       {"--seed past 2^64", nullptr, {"--synthetic", "--seed", "18446744073709551616"}, "is not a whole number"},
       {"--picture-size with more", nullptr, {"--synthetic", "--picture-size", "640x480x2"}, "expected WxH"},
       {"--camera 99", nullptr, {"--camera", "99"}, "camera 99: cannot open the camera"},
+      // The source is opened before the scene: its error comes first.
+      {"--camera 99 in a book that does not load", [](Book& t) { t.dir.write("scenes/Book.json", "{"); },
+       {"--camera", "99"}, "camera 99: cannot open the camera"},
       {"missing video", nullptr, {"--video", "@none.mp4"}, "none.mp4: no such video file"},
       {"video that is a FIFO", [](Book& t) { t.fifo("clip.mp4"); }, {"--video", "@clip.mp4"},
        "clip.mp4: a FIFO, not a file"},
@@ -419,7 +422,12 @@ TEST(CameraStart, BadInputIsOneLineAndLeavesTheTrace) {
     std::vector<fs::path> fifos;
     for (const auto& e : fs::recursive_directory_iterator(fresh.dir.path()))
       if (e.is_fifo()) fifos.push_back(e.path());
-    expectOneLine(runBoxed(fresh.run(args), fifos), c.message);
+    // Not quiet: nothing but the error is printed (no "scene loaded" line).
+    args = fresh.run(args);
+    std::erase(args, "--quiet");
+    const CliRun r = runBoxed(args, fifos);
+    expectOneLine(r, c.message);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(fresh.trace(), Book::kOldTrace);
   }
 }

@@ -153,7 +153,11 @@ void addCameraOptions(CLI::App& command, CameraOptions& o) {
       ->check(CLI::IsMember({"in-frame", "next-frame", "background"}));
 }
 
-std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o, platform::Engine& engine) {
+namespace {
+
+// The source that needs no scene: a live camera, a video or a picture
+// folder, with its recording (null for the synthetic camera).
+std::unique_ptr<vision::CameraSource> openPlainSource(const CameraOptions& o, platform::Engine& engine) {
   vision::LensSetting lens{o.calibration, o.fov};
   std::unique_ptr<vision::CameraSource> source;
   if (o.camera >= 0) {
@@ -179,6 +183,43 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
     source = vision::openVideoFile(o.video, lens);
   } else if (!o.images.empty()) {
     source = vision::openImageFolder(o.images, lens);
+  }
+  return source;
+}
+
+// `source` with the recordings the options ask for.
+std::unique_ptr<vision::CameraSource> withRecordings(std::unique_ptr<vision::CameraSource> source,
+                                                     const CameraOptions& o, platform::Engine& engine) {
+  if (!o.clip.empty()) source = std::make_unique<vision::RecordingSource>(std::move(source), o.clip, 30);
+  if (!o.recordVideo.empty()) {
+    // A video's own rate, else the frames' (one picture a frame).
+    const double fps = source->framesPerSecond() > 0 ? source->framesPerSecond()
+                                                     : std::round(1.0 / engine.fixedStep());
+    platform::Log& log = engine.log();
+    auto recording = std::make_unique<vision::RecordingSource>(
+        std::move(source), o.recordVideo, fps,
+        [&log](const std::string& problem) { log.error("--record-video: " + problem); });
+    log.info(fmt::format("recording the pictures to {}: {}", o.recordVideo, recording->recorder().describe()));
+    source = std::move(recording);
+  }
+  return source;
+}
+
+}  // namespace
+
+void openCameraSource(const CameraOptions& o, platform::Engine& engine) {
+  if (o.opened || o.syntheticCamera()) return;
+  if (std::unique_ptr<vision::CameraSource> source = openPlainSource(o, engine))
+    o.opened = withRecordings(std::move(source), o, engine);
+}
+
+std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o, platform::Engine& engine) {
+  vision::LensSetting lens{o.calibration, o.fov};
+  std::unique_ptr<vision::CameraSource> source;
+  if (o.opened) {
+    source = std::move(o.opened);
+  } else if (!o.syntheticCamera()) {
+    source = withRecordings(openPlainSource(o, engine), o, engine);
   } else {
     const cv::Size size = pictureSize(o.pictureSize).value_or(cv::Size(640, 480));
     std::vector<vision::SyntheticPage> pages;
@@ -214,19 +255,7 @@ std::unique_ptr<vision::CameraTracker> makeCameraTracker(const CameraOptions& o,
         std::make_unique<vision::SyntheticCamera>(std::move(pages), lens.forSize(size), std::move(motion), seed);
     // The tour follows the scene: a book opened from the menus shows its own pages.
     if (o.motion.empty()) camera->followScenes(framesEach, o.realTime);
-    source = std::move(camera);
-  }
-  if (!o.clip.empty()) source = std::make_unique<vision::RecordingSource>(std::move(source), o.clip, 30);
-  if (!o.recordVideo.empty()) {
-    // A video's own rate, else the frames' (one picture a frame).
-    const double fps = source->framesPerSecond() > 0 ? source->framesPerSecond()
-                                                     : std::round(1.0 / engine.fixedStep());
-    platform::Log& log = engine.log();
-    auto recording = std::make_unique<vision::RecordingSource>(
-        std::move(source), o.recordVideo, fps,
-        [&log](const std::string& problem) { log.error("--record-video: " + problem); });
-    log.info(fmt::format("recording the pictures to {}: {}", o.recordVideo, recording->recorder().describe()));
-    source = std::move(recording);
+    source = withRecordings(std::move(camera), o, engine);
   }
   vision::TrackerSettings settings;
   settings.lostAfter = o.lostAfter;

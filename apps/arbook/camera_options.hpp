@@ -38,6 +38,9 @@ struct CameraOptions {
   bool realTime = false;    // frames follow the wall clock (a window): detection in the background by default
   const CLI::Option* synthetic = nullptr;
   const CLI::Option* fovOption = nullptr;  // whether --fov was given
+  // The camera, video or picture folder once openCameraSource() has opened
+  // it, until makeCameraTracker() takes it.
+  mutable std::unique_ptr<platform::vision::CameraSource> opened;
 
   bool any() const;
   bool syntheticCamera() const;
@@ -61,7 +64,13 @@ int listCameras(std::ostream& out);
 // and "inf" are refused, which a plain range check lets through).
 CLI::Validator finiteRange(double low, double high);
 
-// Opens the chosen source and builds the tracker for the engine's running
+// Opens a live camera, a video or a picture folder now, before the scene
+// is opened, so that one that cannot open stops the command before anything
+// else is done (the synthetic camera, which draws the scene's pages, is made
+// with the tracker). Throws std::runtime_error with a one-line message.
+void openCameraSource(const CameraOptions& options, platform::Engine& engine);
+
+// Opens the chosen source (or takes the one opened already) and builds the tracker for the engine's running
 // scene (call it after the scene is opened). Throws std::runtime_error with a
 // one-line message naming the camera, file or page.
 std::unique_ptr<platform::vision::CameraTracker> makeCameraTracker(const CameraOptions& options,

@@ -37,6 +37,8 @@ struct VisionModule {
   void (*addCameraOptions)(CLI::App& command, CameraOptions& options);
   bool (*anyCamera)(const CameraOptions& options);
   int (*listCameras)(std::ostream& out);  // --list-cameras
+  // Opens a camera, video or picture folder before the scene opens.
+  void (*openCameraSource)(const CameraOptions& options, platform::Engine& engine);
   // The camera's tracker, known outside the module as a page tracker only
   // (nothing outside it needs the camera tracker's type), and whether its
   // pictures have run out.

@@ -162,6 +162,15 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
     err << "error: " << e.what() << '\n';
     return kBadInput;
   }
+  // A camera, video or picture folder opens before the scene does.
+  if (opt.camera.any()) {
+    try {
+      openCameraSource(opt.camera, engine);
+    } catch (const std::exception& e) {
+      err << "error: " << e.what() << '\n';
+      return kBadInput;
+    }
+  }
   if (!session->openScene(err)) return kBadInput;
   // With a camera the pages are found in its pictures, which are drawn
   // behind the scene through the camera's intrinsics.

@@ -32,14 +32,24 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   std::unique_ptr<Session> session = Session::create(opt, out, err);
   if (!session) return kBadInput;
   if (session->realSound()) session->paceToWallClock();
+  // The camera options are there only with the vision module (modules.hpp).
+  const VisionModule* vision = visionModule();
+  // A camera, video or picture folder opens before the scene does: one that
+  // cannot is the one line printed.
+  if (vision && vision->anyCamera(opt.camera)) {
+    try {
+      vision->openCameraSource(opt.camera, session->engine());
+    } catch (const std::exception& e) {
+      err << "error: " << e.what() << '\n';
+      return kBadInput;
+    }
+  }
   if (!session->openScene(err)) return kBadInput;
   // With a camera the tracker works from its pictures; without --frames or a
   // scenario the run goes on until they end (a video's end).
   // The tracker is known here as a page tracker only: its code is the
   // module's.
   platform::PageTracker* camera = nullptr;
-  // The camera options are there only with the vision module (modules.hpp).
-  const VisionModule* vision = visionModule();
   if (vision && vision->anyCamera(opt.camera)) {
     try {
       auto tracker = vision->makeCameraTracker(opt.camera, session->engine());

@@ -114,7 +114,7 @@ class Session::FrameClock : public platform::EngineObserver {
 
 Session::Session(const SessionOptions& opt, std::shared_ptr<const platform::Content> content, float fps,
                  std::ostream& out)
-    : opt_(opt), content_(std::move(content)) {
+    : opt_(opt), content_(std::move(content)), out_(opt.quiet ? devnull_ : out) {
   engine_.setContent(content_);
   engine_.setFixedStep(1.0f / fps);
   // Warnings and errors reach the terminal; info lines only when asked for
@@ -125,7 +125,7 @@ Session::Session(const SessionOptions& opt, std::shared_ptr<const platform::Cont
   // and everything else the run needs have opened; until then the records
   // wait in memory.
   if (!opt.trace.empty()) trace_ = std::make_unique<platform::TraceWriter>(engine_);
-  account_ = std::make_unique<platform::AccountPrinter>(engine_, opt.quiet ? devnull_ : out);
+  accountPrinter_ = std::make_unique<platform::AccountPrinter>(engine_, account_);
   clock_ = std::make_unique<FrameClock>(engine_);
 }
 
@@ -192,6 +192,10 @@ bool Session::startTrace(std::ostream& err) {
       return false;
     }
   }
+  if (account_.rdbuf() == &held_) {
+    out_ << held_.str();
+    account_.rdbuf(out_.rdbuf());
+  }
   return true;
 }
 
@@ -223,8 +227,8 @@ int Session::finish(int status, std::ostream& err) {
 void Session::printSummary(std::ostream& out) {
   const int errors = engine_.log().levelCount(platform::LogLevel::Error);
   out << fmt::format("done: {} frames, {:.3f} s of game time, {} pages found, {} lost, {} failures, {} errors logged{}\n",
-                     engine_.frame(), engine_.time(), account_->pagesFound(), account_->pagesLost(),
-                     account_->failures(), errors, clock_->text());
+                     engine_.frame(), engine_.time(), accountPrinter_->pagesFound(), accountPrinter_->pagesLost(),
+                     accountPrinter_->failures(), errors, clock_->text());
 }
 
 }  // namespace arbook

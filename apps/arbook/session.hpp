@@ -6,6 +6,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <ostream>
 #include <string>
 
@@ -53,10 +54,12 @@ class Session {
   void paceToWallClock();
 
   // Opens the first scene; false after writing the error to `err`. The trace
-  // file is not touched yet: the records wait in memory until startTrace().
+  // file is not touched yet, nor is anything printed: the records and the
+  // printed lines wait in memory until startTrace().
   bool openScene(std::ostream& err);
-  // Opens the trace file (replacing an old one), once everything the run
-  // needs has opened; false after writing the error to `err`.
+  // Opens the trace file (replacing an old one) and prints the lines held so
+  // far, once everything the run needs has opened; false after writing the
+  // error to `err` (and nothing else).
   bool startTrace(std::ostream& err);
   // Plays the scenario (if any), then `frames` more frames; gives the exit status.
   int play(long frames, std::ostream& err);
@@ -80,8 +83,11 @@ class Session {
   std::ofstream traceFile_;
   platform::Engine engine_;
   std::ostream devnull_{nullptr};
+  std::ostream& out_;
+  std::stringbuf held_;               // what the account printed before the run started
+  std::ostream account_{&held_};      // where the account prints: held_, then out_'s buffer
   std::unique_ptr<platform::TraceWriter> trace_;
-  std::unique_ptr<platform::AccountPrinter> account_;
+  std::unique_ptr<platform::AccountPrinter> accountPrinter_;
   std::unique_ptr<Pacer> pacer_;
   std::unique_ptr<FrameClock> clock_;
   bool realSound_ = false;

@@ -12,6 +12,7 @@ extern "C" const arbook::VisionModule* arbook_vision_module() {
       .addCameraOptions = arbook::addCameraOptions,
       .anyCamera = [](const arbook::CameraOptions& options) { return options.any(); },
       .listCameras = arbook::listCameras,
+      .openCameraSource = arbook::openCameraSource,
       .makeCameraTracker = [](const arbook::CameraOptions& options,
                               platform::Engine& engine) -> std::unique_ptr<platform::PageTracker> {
         return arbook::makeCameraTracker(options, engine);
