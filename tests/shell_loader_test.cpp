@@ -227,6 +227,33 @@ TEST_F(ArrivingContent, FilesAlreadyThereCostTheLoadNoFrame) {
   EXPECT_EQ(asked.size(), 1u);
 }
 
+// A switch without a loading screen cannot open a scene whose files are
+// missing: the running scene goes on until they are there, and a later
+// switch replaces the waiting one.
+TEST_F(ArrivingContent, ASwitchAtOnceWaitsForTheFilesWhileTheSceneRunsOn) {
+  engine.keepAcrossScenes(*menu);
+  addSwitches();
+  arrivals = {0.0f, 0.4f, 0.9f};
+  press("LoadingAnim", "Fruits");
+  EXPECT_EQ(frame(), Entries{});
+  EXPECT_EQ(frame(), Entries{});
+  EXPECT_EQ(frame(), Entries{});
+  EXPECT_EQ(engine.sceneName(), "Start");
+  EXPECT_EQ(frame(), (Entries{"scene Fruits"}));
+  ASSERT_EQ(asked.size(), 4u);
+  EXPECT_EQ(asked.front(), engine.content()->sceneFile("Fruits"));
+  EXPECT_TRUE(journal.errors.empty());
+
+  asked.clear();
+  arrivals = {0.0f};
+  press("LoadingAnim", "Veggies");
+  frame();
+  press("LoadingAnim", "Alphabet");
+  EXPECT_EQ(frame(), (Entries{"scene AlphabetLeafwise"}));
+  EXPECT_EQ(asked.back(), engine.content()->sceneFile("AlphabetLeafwise"));
+  EXPECT_EQ(engine.sceneName(), "AlphabetLeafwise");
+}
+
 TEST_F(LoaderTest, ARoutineThatOutlivesItsSceneStopsWritingOnceTheLoadIsDone) {
   engine.keepAcrossScenes(*menu);
   press("FruitsLeafwise");

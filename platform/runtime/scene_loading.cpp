@@ -16,6 +16,11 @@ std::atomic<ContentArrival> arrival{nullptr};
 
 void setContentArrival(ContentArrival a) { arrival.store(a); }
 
+float contentArrived(const std::filesystem::path& sceneFile) {
+  const ContentArrival a = arrival.load();
+  return a ? a(sceneFile) : 1.0f;
+}
+
 SceneLoadJob::SceneLoadJob(std::shared_ptr<SceneLoad> handle, std::filesystem::path file)
     : handle_(std::move(handle)), file_(std::move(file)) {
   if (arrival.load()) stage_ = Stage::Arrive;

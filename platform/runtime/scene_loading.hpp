@@ -23,6 +23,8 @@ namespace platform {
 // them; set once, at start-up, on the main thread; none natively.
 using ContentArrival = float (*)(const std::filesystem::path& sceneFile);
 void setContentArrival(ContentArrival arrival);
+// What the arrival set says of `sceneFile`'s files; 1 when none is set.
+float contentArrived(const std::filesystem::path& sceneFile);
 
 // What the code that started a load polls.
 class SceneLoad {

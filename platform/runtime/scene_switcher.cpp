@@ -30,6 +30,7 @@ bool SceneSwitcher::request(const Content* content, std::string_view name) {
     return false;
   }
   requested_ = std::string(name);
+  requestedFile_ = content->sceneFile(name);
   return true;
 }
 
@@ -92,7 +93,7 @@ void SceneSwitcher::takeOver() {
       host_.loadRecord(handle->scene(), "failed");
     }
   }
-  if (requested_.empty()) return;
+  if (requested_.empty() || contentArrived(requestedFile_) < 1.0f) return;
   const std::string name = std::exchange(requested_, {});
   try {
     host_.openSceneNow(name);

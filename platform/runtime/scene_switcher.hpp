@@ -1,6 +1,7 @@
 #pragma once
 // Scene switching: a switch asked for during a frame, and the queue of
 // background loads, each taking over at the end of a frame.
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,7 +39,9 @@ class SceneSwitcher {
   SceneSwitcher& operator=(const SceneSwitcher&) = delete;
 
   // A switch at the end of this frame; false, after reporting it to the log,
-  // when the catalogue has no scene of that name.
+  // when the catalogue has no scene of that name. While the scene's files
+  // are still on their way (see setContentArrival) the running scene goes
+  // on and the switch waits at each frame's end until they are all there.
   bool request(const Content* content, std::string_view name);
   // Starts a background load; null, after reporting it, for an unknown name.
   std::shared_ptr<SceneLoad> startLoad(const Content* content, std::string_view name);
@@ -59,6 +62,7 @@ class SceneSwitcher {
   std::vector<std::unique_ptr<ActiveLoad>> loads_;
   int pace_ = 0;
   std::string requested_;
+  std::filesystem::path requestedFile_;
 };
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 // The app in a page, in headless chromium as on a phone (540x960 CSS
 // pixels at a pixel ratio of 2, touch): play.html opens the start scene
 // on a canvas drawn at the device's pixels, the button the layout names is
-// drawn where it says, sound runs after the first tap, the tap presses the
-// button (the scene changes), two fingers are two touches in the engine,
-// and turning the phone turns the canvas.
+// drawn where it says, sound waits for the first tap and runs after it, the
+// tap presses the button (the scene changes), a scene opened at once from
+// the menus waits for its content to arrive instead of failing on it, two
+// fingers are two touches in the engine, and turning the phone turns the
+// canvas.
 //
 //   node window_test.mjs SITE_DIR
 import { serve } from '../../apps/web/serve.mjs';
@@ -29,15 +31,25 @@ try {
   const phone = { width: 540, height: 960, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
   await page.setViewport(phone);
   await page.goto(`http://127.0.0.1:${server.address().port}/play.html?camera=synthetic`);
-  const state = () => page.evaluate(() => window.arbookPlay.state());
+  // puppeteer's own evaluations count as the user's gestures, which would
+  // let sound start before any tap: the page is read through the protocol
+  // instead, as no gesture.
+  const cdp = await page.createCDPSession();
+  const inPage = async (fn, ...args) => {
+    const r = await cdp.send('Runtime.evaluate', {
+      expression: `(${fn.toString()})(...${JSON.stringify(args)})`, returnByValue: true, awaitPromise: true });
+    if (r.exceptionDetails) throw new Error(`in the page: ${r.exceptionDetails.exception?.description ?? r.exceptionDetails.text}`);
+    return r.result.value;
+  };
+  const state = () => inPage(() => window.arbookPlay?.state?.() ?? null);
   const until = async (what, test, seconds = 20) => {
     const end = Date.now() + seconds * 1000;
     for (;;) {
       const s = await state();
       if (s && test(s)) return s;
-      const ended = await page.evaluate(() => window.arbookPlay.ended);
+      const ended = await inPage(() => window.arbookPlay.ended);
       if (ended !== null || Date.now() > end) {
-        const errors = await page.evaluate(() => window.arbookPlay.errors.join('\n'));
+        const errors = await inPage(() => window.arbookPlay.errors.join('\n'));
         throw new Error(`${what}: not within ${seconds} s (play ended: ${ended}; state ${JSON.stringify(s)})\n${errors}`);
       }
       await new Promise(r => setTimeout(r, 50));
@@ -53,7 +65,7 @@ try {
   const shot = await page.screenshot({ encoding: 'base64' });
   const button = s.buttons.find(b => b.path === 'Intro/StartScreen/Start');
   check(!!button, `the start button is laid out (${s.buttons.map(b => b.path).join(', ')})`);
-  const [face, beside] = await page.evaluate(async (png, b) => {
+  const [face, beside] = await inPage(async (png, b) => {
     const image = await createImageBitmap(await (await fetch(`data:image/png;base64,${png}`)).blob());
     const c = new OffscreenCanvas(image.width, image.height).getContext('2d');
     c.drawImage(image, 0, 0);
@@ -65,18 +77,47 @@ try {
   check(near(face, [58, 120, 216]), `the start button's face is drawn where the layout puts it (${face})`);
   check(!near(beside, [58, 120, 216]), `above the button is not its face (${beside})`);
 
-  // Whether sound waited for the tap cannot be seen here: puppeteer's
-  // evaluations count as gestures, and the page is asked for its state
-  // before the tap. What is checked is that the tap leaves it running.
-  await page.touchscreen.tap((button.x + button.width / 2) / 2, (button.y + button.height / 2) / 2);
+  const before = await inPage(() => window.arbookAudio.states());
+  check(before.length > 0 && before.every(x => x === 'suspended'), `sound waits for a gesture (${before})`);
+  const tap = b => page.touchscreen.tap((b.x + b.width / 2) / 2, (b.y + b.height / 2) / 2);
+  await tap(button);
   s = await until('the tap on Start opens the next scene', s => s.scene !== 'Intro', 10);
   check(true, `the tap pressed Start: scene ${s.scene}`);
-  const after = await page.evaluate(() => window.arbookAudio.states());
-  check(after.length > 0 && after.every(x => x === 'running'), `sound runs after the tap (${after})`);
+  const running = x => x.length > 0 && x.every(c => c === 'running');
+  let after = await inPage(() => window.arbookAudio.states());
+  for (const end = Date.now() + 5000; !running(after) && Date.now() < end;) {
+    await new Promise(r => setTimeout(r, 50));
+    after = await inPage(() => window.arbookAudio.states());
+  }
+  check(running(after), `sound runs after the tap (${after})`);
+
+  // The menus' demo opens its scene at once, without a loading screen: the
+  // switch waits for the packs it needs (only the shell's are there) and
+  // the page shows them arriving.
+  const press = async (suffix, scene) => {
+    const b = (await state()).buttons.find(b => b.path.endsWith(suffix));
+    if (!b) throw new Error(`no button ${suffix} in ${JSON.stringify((await state()).buttons.map(b => b.path))}`);
+    await tap(b);
+    return until(`the tap on ${suffix} opens ${scene}`, s => s.scene === scene, 20);
+  };
+  await press('MainHome/Read', 'Selection Scene');
+  const needed = await inPage(() => arbookPacks.forScene('AllinOne'));
+  check(!(await inPage(n => n.every(p => arbookPacks.loaded.has(p)), needed)),
+        `the demo's packs are not there before it opens (${needed})`);
+  await inPage(() => {
+    const status = document.getElementById('status');
+    window.statusSeen = [];
+    new MutationObserver(() => window.statusSeen.push(status.textContent)).observe(status, { childList: true });
+  });
+  await press('QuickLook/Animals', 'AllinOne');
+  check(await inPage(n => n.every(p => arbookPacks.loaded.has(p)), needed), `the demo opens with its packs (${needed})`);
+  const shown = await inPage(() => window.statusSeen.filter(t => t.includes('%')));
+  check(shown.length > 0, `the page shows the packs arriving (${shown.slice(0, 3).join(', ')})`);
+  const errors = await inPage(() => window.arbookPlay.errors.filter(e => !e.includes('GL Driver')));
+  check(errors.length === 0, `no scene load failed (${errors.join('; ')})`);
 
   // Two fingers: both reach the engine as touches of their own, and go when
   // lifted (the input a pinch reads).
-  const cdp = await page.createCDPSession();
   const finger = (id, x, y) => ({ id, x, y, radiusX: 2, radiusY: 2, force: 1 });
   await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [finger(0, 120, 300), finger(1, 420, 700)] });
   s = await until('two fingers reach the engine', s => s.touches.length === 2, 5);
