@@ -47,8 +47,9 @@ def call(obj, cls, handler):
 # units of a screen whose shorter side is 1080, so they fit any window in
 # either orientation. A child finds the home button top left, sound buttons
 # bottom left, reset, info and close buttons bottom right, a third bottom
-# button between them, and a model's info card across the bottom above
-# them; menus and loading messages sit in the middle.
+# button between them, and a model's info card at the top beside the home
+# button (clear of the page held below it, its model and its printed name);
+# menus and loading messages sit in the middle.
 
 def place(anchor, position, size):
     """The layout fields of a control: `anchor`, its offset `position` (x
@@ -62,6 +63,11 @@ BOTTOM_LEFT = place("bottomLeft", (40, 40), CORNER_BUTTON)
 BOTTOM_RIGHT = place("bottomRight", (-40, 40), CORNER_BUTTON)
 BOTTOM_MIDDLE = place("bottom", (0, 40), CORNER_BUTTON)
 INFO_CARD = place("bottom", (0, 200), (960, 240))
+# An animal's info card: in the home button's row, to its right.
+MODEL_CARD = place("topRight", (-40, -40), (660, 120))
+# The card of a book-wide page (cover, instructions): across the top, under
+# the home button.
+BOOK_WIDE_CARD = place("top", (0, -190), (1000, 170))
 MESSAGE = place("center", (0, 0), (900, 160))
 
 
@@ -119,8 +125,8 @@ def button_text(name):
 
 def info_card(name, model):
     """The hidden info card `name` of `model`: its display name on a card
-    across the bottom of the screen."""
-    return hidden(name, components=[label(display_name("models", model), **INFO_CARD)])
+    at the top of the screen, beside the home button."""
+    return hidden(name, components=[label(display_name("models", model), **MODEL_CARD)])
 
 
 def button_component(*calls, layout=None):
@@ -380,11 +386,11 @@ BOOK_WIDE = {
 
 def book_wide_look(content):
     """The fields of a book-wide page's content (`KidsCover`, `Instruction`):
-    its models, uncaptioned, and its card across the bottom of the screen."""
+    its models, uncaptioned, and its card across the top of the screen."""
     figures, text = BOOK_WIDE[content]
     children = [{"name": name, "position": [x, 0, z], "rotation": list(POP_UP), "scale": [h, h, h],
                  "components": [model_view(name)]} for name, x, z, h in figures]
-    children.append({"name": "Card", "components": [label(text, **INFO_CARD)]})
+    children.append({"name": "Card", "components": [label(text, **BOOK_WIDE_CARD)]})
     return {"children": children}
 
 

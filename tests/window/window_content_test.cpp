@@ -87,5 +87,52 @@ TEST_F(BookContent, TheLoadingCardDimsTheSceneBehindIt) {
   }
 }
 
+// A found animal page shows its model, caption, card and buttons, and none
+// of the controls lies over the page's printed name (the band across the
+// page's foot) or over the model, in the default window and a small phone's:
+// the model's middle is drawn, and no button or card covers a point of the
+// band or the model.
+TEST_F(BookContent, AnAnimalsCardLeavesItsPagesNameAndModelInSight) {
+  for (glm::ivec2 size : {glm::ivec2(540, 960), glm::ivec2(360, 640)}) {
+    SCOPED_TRACE(std::to_string(size.x) + "x" + std::to_string(size.y));
+    TearDown();
+    open(kBundledContent, "Leafwise", size.x, size.y);
+    platform::PageAnchor& anchor = *platform::findPageAnchor(engine, "africanelephant");
+    tracker().found(anchor);
+    for (int i = 0; i < 60; ++i) {  // a pose each frame, as a camera gives: the smoothed pose settles
+      tracker().pose(anchor, platform::Vec3(0.0f, -0.05f, 0.45f), kFaceOn);
+      frames(1);
+    }
+    ASSERT_TRUE(engine.find("Canvas/Cards/AfricanElephantUI")->activeSelf());
+    const cv::Mat p = picture();
+    // Page units: 1 across the page's width, +z towards its top; the page
+    // is 4/3 as tall as wide, its name printed in its lowest fifth.
+    std::vector<glm::vec2> keep;
+    for (float x : {-0.35f, 0.0f, 0.35f})
+      for (float z : {-0.6f, -0.5f}) {
+        glm::vec2 pixel;
+        ASSERT_TRUE(frontend->view().project(
+            glm::vec3(anchor.object().worldMatrix() * glm::vec4(x, 0.0f, z, 1.0f)), pixel));
+        keep.push_back(pixel);
+      }
+    const platform::SceneObject& model = *engine.find("Pages/africanelephant/AfricanElephant");
+    glm::vec2 middle;
+    ASSERT_TRUE(frontend->view().project(glm::vec3(model.worldMatrix() * glm::vec4(0.0f, 0.5f, 0.0f, 1.0f)), middle));
+    EXPECT_GT(share(p, around(middle, 12), [](const cv::Vec3b& c) { return !backdrop(c); }), 0.5);
+    keep.push_back(middle);
+    int controls = 0;
+    for (const auto& item : frontend->layout().items()) {
+      if (!item.button && !(item.label && item.rect.w > 0.0f && item.label->size.x > 0.0f)) continue;
+      ++controls;
+      for (const glm::vec2& k : keep) {
+        EXPECT_GE(k.y, 0.0f);
+        EXPECT_LT(k.y, static_cast<float>(size.y));
+        EXPECT_FALSE(item.contains(k)) << item.object->path() << " covers " << k.x << ", " << k.y;
+      }
+    }
+    EXPECT_GE(controls, 4);  // home, the card, reset and sound
+  }
+}
+
 }  // namespace
 }  // namespace windowtest

@@ -212,8 +212,8 @@ TEST(UiLayout, FlowIsACentredColumnThatWrapsIntoColumnsSideBySideWhenTooTall) {
 }
 
 // The books' own layout (tools/book_parts.py): the home button top left,
-// the reset button bottom right, the info card across the bottom between
-// them, whatever the window's size and orientation.
+// the reset button bottom right, the info card in the top row beside the
+// home button, whatever the window's size and orientation.
 TEST(UiLayout, BookControlsSitInTheirCornersInEitherOrientation) {
   arbook::registerAllClasses();
   platform::Engine engine;
@@ -236,10 +236,11 @@ TEST(UiLayout, BookControlsSitInTheirCornersInEitherOrientation) {
     EXPECT_TRUE(home.x > 0 && home.y > 0 && home.x + home.z < 0.4f * w.x && home.y + home.w < 0.2f * w.y) << at;
     EXPECT_TRUE(reset.x > 0.6f * w.x && reset.y > 0.8f * w.y && reset.x + reset.z < w.x && reset.y + reset.w < w.y)
         << at;
-    EXPECT_NEAR(card.x + card.z / 2, w.x / 2, 1.0f) << at;
-    EXPECT_GT(card.x, 0.0f) << at;
-    EXPECT_LT(card.y + card.w, reset.y) << at;  // above the bottom row of buttons
-    EXPECT_GT(card.y, 0.5f * w.y) << at;        // in the lower half, clear of the page's middle
+    EXPECT_GT(card.x, home.x + home.z) << at;  // right of the home button, in its row
+    EXPECT_LT(card.x + card.z, w.x) << at;
+    EXPECT_GT(card.y, 0.0f) << at;
+    EXPECT_LT(card.y, home.y + home.w) << at;
+    EXPECT_LT(card.y + card.w, 0.2f * w.y) << at;  // at the top, clear of the page held below
   }
 }
 
