@@ -2,8 +2,11 @@
 // of every book, one at a time, forwards and back; and from every scene a
 // reader can press their way back to a menu.
 #include <gtest/gtest.h>
+#include <glm/glm.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +117,53 @@ TEST_F(BundledWays, GalleryStepsThroughEveryModelOfEveryBookAndBack) {
     previous->getComponent<platform::Button>()->click();
     frames(1);
     ASSERT_TRUE(onlyShown(i)) << "stepping back to " << i;
+  }
+  EXPECT_TRUE(failures.failures.empty());
+}
+
+// A flat cut-out (the carrot, an animal, a letter beside its picture) comes
+// up facing the camera, and its turntable never turns it edge-on: the
+// normal of its picture's face stays within 60 degrees of the line to the
+// camera over a whole swing, at a step and after it.
+TEST_F(BundledWays, GalleryShowsEachModelFacingTheCameraAndNeverEdgeOn) {
+  open("General");
+  auto* gallery = engine.find("Gallery")->getComponent<arbook::shell::ModelGallery>();
+  ASSERT_NE(gallery, nullptr);
+  const auto& models = gallery->Models->children();
+  const SceneObject* camera = engine.find("Camera");
+  ASSERT_NE(camera, nullptr);
+  // |cos| of the angle about the turntable's (vertical) axis between the
+  // face's normal (the picture lies in the part's x-y plane) and the line
+  // to the camera.
+  const auto facing = [&](const SceneObject& look) {
+    const glm::vec3 normal = glm::vec3(look.worldMatrix() * glm::vec4(0.0f, 0.0f, 1.0f, 0.0f));
+    const glm::vec3 toCamera = glm::vec3(camera->position()) - glm::vec3(look.position());
+    return std::abs(glm::dot(glm::normalize(glm::vec2(normal.x, normal.z)), glm::normalize(glm::vec2(toCamera.x, toCamera.z))));
+  };
+  SceneObject* next = engine.find("Gallery/Next");
+  for (const char* name : {"AfricanElephant", "Astronaut", "Carrot"}) {
+    SCOPED_TRACE(name);
+    std::size_t at = models.size();
+    for (std::size_t k = 0; k < models.size(); ++k)
+      if (models[k]->name().ends_with(std::string("-") + name)) at = k;
+    ASSERT_LT(at, models.size());
+    frames(100);  // the one shown before has swung away from the front
+    next->getComponent<platform::Button>()->click();  // away from it, and round to it
+    for (std::size_t k = 0; k < models.size() && gallery->shown() != static_cast<int>(at); ++k)
+      next->getComponent<platform::Button>()->click();
+    ASSERT_EQ(gallery->shown(), static_cast<int>(at));
+    frames(1);
+    const SceneObject& look = *models[at]->children().front();
+    // Upright, not leant back as on a page (the camera would see it foreshortened).
+    const glm::vec3 normal = glm::normalize(glm::vec3(look.worldMatrix() * glm::vec4(0.0f, 0.0f, 1.0f, 0.0f)));
+    EXPECT_LT(std::abs(normal.y), std::sin(glm::radians(10.0f)));
+    EXPECT_GT(facing(look), std::cos(glm::radians(10.0f)));
+    float least = 1.0f;
+    for (int i = 0; i < 8 * 60; ++i) {  // 8 s at 60 frames a second
+      frames(1);
+      least = std::min(least, facing(look));
+    }
+    EXPECT_GT(least, std::cos(glm::radians(60.0f)));
   }
   EXPECT_TRUE(failures.failures.empty());
 }

@@ -3,19 +3,25 @@
 
 Every model of every book (an object whose MeshView has a caption), once
 each by its mesh (the first its subtree names), in the books' order: a copy of it and its parts (their
-MeshViews and poses only), one at a time on a turntable, with previous,
+MeshViews and poses only), upright and of one height, one at a time on a
+turntable that swings it to and fro from facing the camera, with previous,
 next and home buttons and "N of M" between them. The scene also keeps the
 camera the mouse moves and the demo cube the space key sets in motion
 (docs/interaction.md). Rerun it after a book's models change."""
 import copy
 import json
 
-from book_parts import (BOTTOM_LEFT, BOTTOM_MIDDLE, BOTTOM_RIGHT, button, call, generator_options, home_objects,
+from book_parts import (POP_UP, BOTTOM_LEFT, BOTTOM_MIDDLE, BOTTOM_RIGHT, button, call, generator_options, home_objects,
                         label, place, tour_text, write_tour, _walk, _write)
 
 BOOKS = ["Leafwise", "Age3to6", "AlphabetLeafwise", "Fruits", "Veggies"]
 GALLERY = "Gallery"
 TURNTABLE = f"{GALLERY}/Turntable"
+# The turntable swings each model to and fro rather than spinning it, so a
+# flat cut-out never turns edge-on: this many degrees either side of facing
+# the camera, there and back in this many seconds.
+SWING = 40
+SWING_SECONDS = 6
 
 
 def model_view(obj):
@@ -51,6 +57,22 @@ def drawn_copy(obj):
     return out
 
 
+def upright(model):
+    """Stands the parts of `model` upright (the books lean them back from
+    the page, which the gallery's camera would see foreshortened, a flat
+    cut-out lying down nearly edge-on) and scales them so that the largest
+    is as high as a model's own height (1)."""
+    parts = model.get("children", [])
+    largest = max((max(p.get("scale", [1, 1, 1])) for p in parts), default=1)
+    grow = 1 / largest if largest > 0 else 1
+    for p in parts:
+        if p.get("rotation") == list(POP_UP):
+            p["rotation"] = [0, 0, 0]
+        for key in ("position", "scale"):
+            if key in p:
+                p[key] = [round(v * grow, 6) for v in p[key]]
+
+
 def gallery_models(content):
     models, seen = [], set()
     for book in BOOKS:
@@ -62,9 +84,11 @@ def gallery_models(content):
                 continue
             seen.add(key)
             model = drawn_copy(obj)
-            # Each stands on the turntable at its own size, facing the camera.
+            # Each stands upright on the turntable, facing the camera, as
+            # tall as the others.
             for k in ("position", "rotation", "scale"):
                 model.pop(k, None)
+            upright(model)
             model["name"] = f"{len(models) + 1:03d}-{obj['name']}"
             models.append(model)
     return models
@@ -78,10 +102,10 @@ def scene(models):
             {"class": "ViewCamera", "fields": {"verticalFieldOfView": 60, "screenWidth": 1280, "screenHeight": 720}},
             {"class": "MoveCamera", "fields": {"turnSpeed": 4, "panSpeed": 4, "zoomSpeed": 4}}]},
         {"name": GALLERY, "components": [
-            {"class": "ModelGallery", "fields": {"Models": TURNTABLE, "Count": f"{GALLERY}/Count"}}],
+            {"class": "ModelGallery", "fields": {"Models": TURNTABLE, "Count": f"{GALLERY}/Count",
+                                                 "swing": SWING, "swingSeconds": SWING_SECONDS}}],
          "children": [
-             {"name": "Turntable", "position": [0, -1.1, 0], "scale": [2, 2, 2],
-              "components": [{"class": "Rotation", "fields": {"speed": 0.5}}], "children": models},
+             {"name": "Turntable", "position": [0, -1.1, 0], "scale": [2, 2, 2], "children": models},
              button("Previous", call(GALLERY, "ModelGallery", "Previous"), layout=BOTTOM_LEFT, text="Previous"),
              {"name": "Count", "components": [label("", **BOTTOM_MIDDLE)]},
              button("Next", call(GALLERY, "ModelGallery", "Next"), layout=BOTTOM_RIGHT, text="Next"),
