@@ -193,6 +193,9 @@ int playInWindow(const PlayOptions& opt, std::ostream& out, std::ostream& err) {
     err << "error: " << e.what() << '\n';
     return kBadInput;
   }
+  // The default window is phone-shaped, and so the scenes stay: made
+  // another shape by hand, it shows them between bars.
+  if (opt.size.empty() && !opt.fullscreen) frontend->setScreenShape(glm::vec2(window->size()));
   if (!session->startTrace(err)) return kBadInput;
   for (const win::Screenshot& s : shots) frontend->addScreenshot(s);
   std::unique_ptr<win::ScenarioRecorder> recorder;

@@ -12,6 +12,7 @@
 
 #include "platform/backends/window/scenario_recorder.hpp"
 #include "platform/backends/window/ui_layout.hpp"
+#include "platform/components/screen.hpp"
 #include "platform/headless/trace.hpp"
 #include "tests/test_support.hpp"
 #include "window_fixture.hpp"
@@ -163,6 +164,66 @@ TEST_F(PlayMode, ScreenPositionsPressTheSameDrawnButtonInRunAndPlay) {
                                             runTrace.string()});
   ASSERT_EQ(small.status, 0) << small.err;
   EXPECT_EQ(slurp(runTrace), slurp(playTrace));
+}
+
+// A window of other proportions than the screen a script is written for
+// shows that screen whole between black bars, not stretched: its controls
+// sit where they sit on that screen, scaled and moved into the bars' gap,
+// and a point of the window maps onto the screen point drawn there.
+TEST_F(PlayMode, AScreenOfOtherProportionsIsLetterboxedAndPointsMapIntoIt) {
+  arbook::registerAllClasses();
+  platform::Engine headless;
+  headless.setContent(std::make_shared<const platform::Content>(platform::Content::load(kBundledContent)));
+  headless.openScene("Animals Books Selection");
+  headless.step();
+  platform::window::UiLayout phone;
+  phone.build(headless, {1080, 1920});
+  struct Case {
+    glm::ivec2 window;
+    glm::ivec4 drawn;  // x, y, width, height
+  };
+  for (const Case& c : {Case{{640, 640}, {140, 0, 360, 640}}, Case{{360, 900}, {0, 130, 360, 640}}}) {
+    const std::string at = std::to_string(c.window.x) + "x" + std::to_string(c.window.y);
+    SCOPED_TRACE(at);
+    TearDown();
+    open(kBundledContent, "Animals Books Selection", c.window.x, c.window.y);
+    engine.service<platform::Screen>().writtenFor = {1080.0f, 1920.0f};  // as `screen 1080 1920` sets it
+    frames(2);
+    const cv::Mat p = picture();
+    EXPECT_EQ(frontend->drawnArea(), c.drawn);
+    const auto black = [](const cv::Vec3b& v) { return v[0] < 8 && v[1] < 8 && v[2] < 8; };
+    const cv::Rect inside(c.drawn.x, c.drawn.y, c.drawn.z, c.drawn.w);
+    const cv::Rect before = c.drawn.x > 0 ? cv::Rect(0, 0, c.drawn.x, c.window.y) : cv::Rect(0, 0, c.window.x, c.drawn.y);
+    const cv::Rect after = c.drawn.x > 0 ? cv::Rect(c.drawn.x + c.drawn.z, 0, c.drawn.x, c.window.y)
+                                         : cv::Rect(0, c.drawn.y + c.drawn.w, c.window.x, c.drawn.y);
+    EXPECT_EQ(share(p, before, black), 1.0);
+    EXPECT_EQ(share(p, after, black), 1.0);
+    EXPECT_LT(share(p, inside, black), 0.5);
+    // Each control where the phone's screen has it, a third of the size.
+    ASSERT_EQ(frontend->layout().items().size(), phone.items().size());
+    for (std::size_t k = 0; k < phone.items().size(); ++k) {
+      const glm::vec4 want = phone.items()[k].rect / 3.0f + glm::vec4(c.drawn.x, c.drawn.y, 0.0f, 0.0f);
+      const glm::vec4 got = frontend->layout().items()[k].rect;
+      EXPECT_LT(glm::length(got - want), 1.5f) << phone.items()[k].object->path();
+    }
+    // The middle of the drawn "Read along" is that point of the screen.
+    const auto* read = labelled("Read along");
+    ASSERT_NE(read, nullptr);
+    const glm::vec2 middle(read->rect.x + read->rect.z / 2, read->rect.y + read->rect.w / 2);
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = static_cast<int>(middle.x);
+    e.motion.y = static_cast<int>(middle.y);
+    e.motion.windowID = SDL_GetWindowID(window->handle());
+    SDL_PushEvent(&e);
+    frontend->pollEvents();
+    const glm::vec2 pointer(engine.nextInput().pointer);
+    const glm::vec2 expected((static_cast<float>(e.motion.x) - c.drawn.x) * 3.0f,
+                             1920.0f - (static_cast<float>(e.motion.y) - c.drawn.y) * 3.0f);
+    EXPECT_LT(glm::distance(pointer, expected), 0.5f) << pointer.x << ", " << pointer.y;
+    clickOn("Read along");
+    EXPECT_TRUE(engine.find("Editions/Choice")->activeInHierarchy());
+  }
 }
 
 // The model turns a degree a pixel of drag: a drag written for a phone's

@@ -72,13 +72,21 @@ glm::vec2 Frontend::engineScreen(glm::ivec2 window) const {
   return written.x > 0.0f && written.y > 0.0f ? written : glm::vec2(window);
 }
 
-void Frontend::fitCamera(glm::ivec2 size, bool shownView) {
-  // The main camera covers this window: picking and the pointer's screen
-  // units follow its size (or the screen a script was written for, the
-  // window mapped onto it) and the field of view it shows.
+glm::vec2 Frontend::drawnShape() const {
+  const glm::vec2 written = engine_.service<Screen>().writtenFor;
+  return written.x > 0.0f && written.y > 0.0f ? written : shape_;
+}
+
+void Frontend::fitCamera(glm::ivec2, bool shownView) {
+  // The main camera covers the part of the window the scene is drawn in
+  // (all of it but for letterbox bars): picking and the pointer's screen
+  // units follow its size (or the screen a script was written for, that
+  // part mapped onto it) and the field of view it shows.
+  const glm::ivec4 drawn = drawnArea();
+  const glm::ivec2 size(drawn.z, drawn.w);
   const glm::vec2 screen = engineScreen(size);
   engine_.service<Screen>().size = screen;
-  input_.setScreen(screen == glm::vec2(size) ? glm::vec2(0.0f) : screen);
+  input_.setScreen(screen == glm::vec2(size) ? glm::vec2(0.0f) : screen, glm::vec4(drawn));
   if (ViewCamera* camera = ViewCamera::main(engine_)) {
     camera->screenWidth = screen.x;
     camera->screenHeight = screen.y;
@@ -135,8 +143,10 @@ void Frontend::followOrientation() {
   orientation_ = o;
   const glm::ivec2 s = window_.size();
   const bool portrait = s.y >= s.x;
-  if ((o == Orientation::Portrait && !portrait) || (o == Orientation::LandscapeCounterClockwise && portrait))
+  if ((o == Orientation::Portrait && !portrait) || (o == Orientation::LandscapeCounterClockwise && portrait)) {
     window_.resize(s.y, s.x);
+    shape_ = {shape_.y, shape_.x};  // the shape turns with it
+  }
 }
 
 void Frontend::draw() {
@@ -146,10 +156,13 @@ void Frontend::draw() {
     uploaded_ = frame_->index;
   }
   const glm::ivec2 size = window_.size();
-  view_ = makeView(engine_, size, frame_ && intrinsics_ ? intrinsics_ : nullptr);
+  const glm::ivec4 drawn = drawnArea();
+  view_ = makeView(engine_, glm::ivec2(drawn.z, drawn.w), frame_ && intrinsics_ ? intrinsics_ : nullptr);
+  view_.origin = {drawn.x, drawn.y};
+  view_.windowSize = size;
   fitCamera(size, true);
   renderer_.collect(engine_, view_);
-  layout_.build(engine_, size);
+  layout_.build(engine_, view_.size, view_.origin);
   if (overlay_.visible) findHovered();
 
   ImGui_ImplOpenGL3_NewFrame();  // makes the font texture the first time
@@ -157,7 +170,8 @@ void Frontend::draw() {
   ImGui::NewFrame();
   drawUi();
   const bool picture = frame_ && intrinsics_ && !frame_->image.empty();
-  overlay_.picture = {view_.picture.x, view_.picture.y, view_.picture.z, view_.picture.w,
+  overlay_.picture = {view_.picture.x + static_cast<float>(drawn.x), view_.picture.y + static_cast<float>(drawn.y),
+                      view_.picture.z, view_.picture.w,
                       picture ? frame_->image.cols : 0, picture ? frame_->image.rows : 0};
   overlay_.draw(engine_, frameSeconds_, pageRows_);
   ImGui::Render();
@@ -167,7 +181,7 @@ void Frontend::draw() {
 void Frontend::drawUi() {
   ImDrawList* list = ImGui::GetBackgroundDrawList();
   ImFont* font = ImGui::GetIO().Fonts->Fonts.back();
-  const float scale = uiScale(window_.size());
+  const float scale = uiScale(view_.size);
   const float textSize = 44.0f * scale;
   const glm::vec2 window(window_.size());
   // Nothing is made for what lies wholly off the window.
@@ -285,10 +299,8 @@ void Frontend::present(std::uint64_t frame) {
 }
 
 void Frontend::findHovered() {
-  const glm::ivec2 size = window_.size();
   const glm::vec2 mouse = input_.mousePixel();
-  const glm::vec2 units = engineScreen(size) / glm::vec2(glm::max(size, glm::ivec2(1)));
-  const Vec3 pointer(mouse.x * units.x, (static_cast<float>(size.y) - mouse.y) * units.y, 0.0f);
+  const Vec3 pointer(input_.toScreen(mouse), 0.0f);
   SceneObject* over = nullptr;
   if (mouse.x < 0.0f) {
   } else if (const UiItem* item = layout_.hit(mouse)) {
@@ -315,7 +327,9 @@ void Frontend::hold() {
 }
 
 void Frontend::onFrame(std::uint64_t frame, double /*time*/) {
-  if (recorder_) recorder_->beginFrame(frame, engine_.deltaTime(), glm::ivec2(engineScreen(window_.size()) + 0.5f));
+  const glm::ivec4 drawn = drawnArea();
+  if (recorder_)
+    recorder_->beginFrame(frame, engine_.deltaTime(), glm::ivec2(engineScreen(glm::ivec2(drawn.z, drawn.w)) + 0.5f));
   if (frame > 1) present(frame - 1);
   pollEvents();
   if (controls_.holding()) hold();

@@ -76,6 +76,14 @@ class Frontend : public EngineObserver {
   void setRecorder(ScenarioRecorder* recorder);
   // A scenario is playing: it owns the pointer but for the window's drags.
   void setScripted(bool scripted) { input_.setScripted(scripted); }
+  // The proportions the scenes are drawn in (the phone shape the window was
+  // made with; 0: the window's own, whatever its size): a window of other
+  // proportions (resized by hand) shows them between black bars. A
+  // scenario's `screen W H` takes the place of this while it runs.
+  void setScreenShape(glm::vec2 shape) { shape_ = shape; }
+  // Where the scene is drawn in the window: x, y of its top left corner,
+  // width, height (the whole window but for letterbox bars).
+  glm::ivec4 drawnArea() const { return letterbox(window_.size(), drawnShape()); }
 
   void onFrame(std::uint64_t frame, double time) override;
   void onScene(std::string_view name) override;
@@ -87,6 +95,9 @@ class Frontend : public EngineObserver {
   // The engine's screen for a window of `window` pixels: the window's own,
   // or the one the running script was written for.
   glm::vec2 engineScreen(glm::ivec2 window) const;
+  // The proportions the scene is drawn in: the running script's screen, else
+  // the shape set, else none.
+  glm::vec2 drawnShape() const;
   void drawUi();
   // The path of what the pointer is over, for the overlay: a control by the
   // layout's hit, else the scene's picking, as a press there would go.
@@ -114,6 +125,7 @@ class Frontend : public EngineObserver {
   std::vector<Screenshot> screenshots_;
   std::vector<std::string> screenshotErrors_;
   Orientation orientation_ = Orientation::AutoRotate;
+  glm::vec2 shape_{0.0f};
   std::chrono::steady_clock::time_point lastPresent_ = std::chrono::steady_clock::now();
   float frameSeconds_ = 0.0f;
   bool closed_ = false;

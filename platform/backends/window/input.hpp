@@ -39,18 +39,25 @@ class InputBridge {
   // while it drags (a press of the window's own).
   void setScripted(bool scripted) { scripted_ = scripted; }
   // The engine's screen in pixels, which the window's pixels are scaled
-  // onto; 0 for the window's own.
-  void setScreen(glm::vec2 screen) { screen_ = screen; }
+  // onto (0 for the window's own), and where in the window it is drawn
+  // (x, y of the top left corner, width, height; 0 wide for the whole
+  // window): a letterboxed screen's pixels, the bars beyond its edges.
+  void setScreen(glm::vec2 screen, glm::vec4 drawn = glm::vec4(0.0f)) {
+    screen_ = screen;
+    drawn_ = drawn;
+  }
+  // The engine's screen point (origin bottom left) at a window pixel.
+  glm::vec2 toScreen(glm::vec2 pixel) const {
+    const glm::vec4 d = drawn_.z > 0.0f ? drawn_ : glm::vec4(0.0f, 0.0f, glm::vec2(window_));
+    const glm::vec2 p(pixel.x - d.x, d.y + d.w - pixel.y);
+    return screen_.x > 0.0f ? p * screen_ / glm::vec2(d.z, d.w) : p;
+  }
   // Where the mouse is in the window (pixels, origin top left).
   glm::vec2 mousePixel() const { return mouse_; }
 
   static constexpr int kEmulatedFirst = 1000;  // touch ids of the ctrl-drag fingers
 
  private:
-  glm::vec2 toScreen(glm::vec2 pixel) const {
-    const glm::vec2 p(pixel.x, static_cast<float>(window_.y) - pixel.y);
-    return screen_.x > 0.0f ? p * screen_ / glm::vec2(window_) : p;
-  }
   void mouseDown(int button, glm::vec2 pixel, bool ctrl, const UiLayout& ui);
   void mouseUp(int button, glm::vec2 pixel, const UiLayout& ui);
   void mouseMove(glm::vec2 pixel);
@@ -61,6 +68,7 @@ class InputBridge {
   ScenarioRecorder* recorder_ = nullptr;
   glm::ivec2 window_{1, 1};
   glm::vec2 screen_{0.0f, 0.0f};  // the engine's screen when not the window's
+  glm::vec4 drawn_{0.0f};         // where it is drawn in the window; 0 wide: the whole window
   ObjectRef pressedButton_;  // the button the left press went down on
   Button* button_ = nullptr;
   ObjectRef slidingObject_;  // the slider being dragged

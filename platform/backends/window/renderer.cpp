@@ -344,7 +344,8 @@ void SceneRenderer::caption(MeshView& mv, const glm::mat4& world, std::size_t fi
                             (corner & 4) ? mesh.high.z : mesh.low.z, 1.0f);
       const glm::vec4 clip = projection * (modelView * local);
       if (clip.w > View::kNear)
-        lowest = std::max(lowest, (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(view.size.y));
+        lowest = std::max(lowest, (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(view.size.y) +
+                                      static_cast<float>(view.origin.y));
     }
   }
   captions_.push_back({{pixel.x, lowest}, &mv.label});
@@ -434,13 +435,24 @@ void SceneRenderer::submit(const View& view, const ImDrawData* ui) {
 
   drawCount_ = 0;
   instanceCount_ = items_.size();
-  glViewport(0, 0, view.size.x, view.size.y);
+  // A letterboxed view: black bars about it, the scene drawn inside.
+  const glm::ivec2 whole = glm::max(view.windowSize, view.origin + view.size);
+  const GLint bottom = whole.y - view.origin.y - view.size.y;  // GL counts rows from the bottom
   glDisable(GL_SCISSOR_TEST);
+  if (whole != view.size) {
+    glViewport(0, 0, whole.x, whole.y);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glViewport(view.origin.x, bottom, view.size.x, view.size.y);
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDisable(GL_DEPTH_TEST);
   glClearColor(kBackdrop[0], kBackdrop[1], kBackdrop[2], 1.0f);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(view.origin.x, bottom, view.size.x, view.size.y);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_SCISSOR_TEST);
   glActiveTexture(GL_TEXTURE0);
   if (picture_ && view.picture.z > 0.0f) drawPicture(view);
 

@@ -41,13 +41,18 @@ glm::vec2 defaultSize(const UiItem& item) {
 
 float uiScale(glm::ivec2 window) { return static_cast<float>(std::max(1, std::min(window.x, window.y))) / 1080.0f; }
 
-void UiLayout::build(Engine& engine, glm::ivec2 window) {
+void UiLayout::build(Engine& engine, glm::ivec2 window, glm::ivec2 origin) {
   items_.clear();
   window_ = glm::vec2(window);
   scale_ = uiScale(window);
   flowing_.clear();
   for (SceneObject* root : engine.roots()) visit(*root);
   placeFlow();
+  if (origin != glm::ivec2(0))
+    for (UiItem& item : items_) {
+      item.rect.x += static_cast<float>(origin.x);
+      item.rect.y += static_cast<float>(origin.y);
+    }
 }
 
 // The flowing items make columns, each as tall as the window allows, side

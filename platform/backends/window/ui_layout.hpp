@@ -38,9 +38,11 @@ class UiLayout {
     columns_.reserve(8);
   }
   // Lays out every shown object with UI controls, in scene order (later
-  // ones are drawn over earlier ones). Objects under a page whose content
-  // is not drawn are left out.
-  void build(Engine& engine, glm::ivec2 window);
+  // ones are drawn over earlier ones), on a screen of `window` pixels whose
+  // top left corner lies at `origin` in the window (a letterboxed screen's):
+  // the rectangles are the window's pixels. Objects under a page whose
+  // content is not drawn are left out.
+  void build(Engine& engine, glm::ivec2 window, glm::ivec2 origin = {0, 0});
   const std::vector<UiItem>& items() const { return items_; }
   // The topmost item at a window pixel (origin top left) that takes clicks
   // or slides, or a shade above every such item there (which takes the

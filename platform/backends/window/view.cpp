@@ -29,9 +29,21 @@ glm::mat4 pinhole(float fx, float fy, float cx, float cy, glm::vec2 size) {
 bool View::project(const glm::vec3& world, glm::vec2& pixel) const {
   const glm::vec4 clip = projection * view * glm::vec4(world, 1.0f);
   if (clip.w <= View::kNear) return false;
-  pixel = {(clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(size.x),
-           (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(size.y)};
+  pixel = {(clip.x / clip.w + 1.0f) * 0.5f * static_cast<float>(size.x) + static_cast<float>(origin.x),
+           (1.0f - clip.y / clip.w) * 0.5f * static_cast<float>(size.y) + static_cast<float>(origin.y)};
   return true;
+}
+
+glm::ivec4 letterbox(glm::ivec2 window, glm::vec2 shape) {
+  window = glm::max(window, glm::ivec2(1));
+  if (!(shape.x > 0.0f && shape.y > 0.0f)) return {0, 0, window.x, window.y};
+  const glm::vec2 w(window);
+  const float scale = std::min(w.x / shape.x, w.y / shape.y);
+  // Within a pixel of the window's own proportions: no bars.
+  glm::ivec2 size = glm::clamp(glm::ivec2(glm::round(shape * scale)), glm::ivec2(1), window);
+  if (std::abs(size.x - window.x) <= 1 && std::abs(size.y - window.y) <= 1) size = window;
+  const glm::ivec2 at = (window - size) / 2;
+  return {at.x, at.y, size.x, size.y};
 }
 
 View makeView(Engine& engine, glm::ivec2 size, const vision::Intrinsics* intrinsics) {
