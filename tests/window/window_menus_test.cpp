@@ -76,5 +76,44 @@ TEST_F(MenuShade, TheLoadingCardDimsTheMenuBehindIt) {
   EXPECT_GT(brightness(during, card->rect), 180);  // the card is not
 }
 
+// The intro shows one title at a time: the logo, then the line under it,
+// then the start screen's title above its Start button. Of what the veils
+// leave in sight, no two texts overlap, each lies inside the window, and the
+// title's card is drawn bright.
+TEST_F(MenuShade, TheIntroShowsOneTitleAtATime) {
+  open(kBundledContent, "Intro", 540, 960);
+  engine.setFixedStep(0.2f);  // the intro's waits are game time: fewer frames to draw
+  struct Moment {
+    double seconds;
+    std::vector<std::string> shown;  // the texts in sight, in scene order
+  };
+  const Moment moments[] = {{1.0, {"Leafwise Books"}}, {5.6, {"Books that come alive"}},
+                            {6.8, {"Leafwise Books", "Start"}}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.seconds);
+    ASSERT_TRUE(framesUntil([&] { return engine.time() >= m.seconds; }));
+    const cv::Mat p = picture();
+    const auto& items = frontend->layout().items();
+    std::size_t from = 0;  // past the last veil
+    for (std::size_t k = 0; k < items.size(); ++k)
+      if (items[k].shade) from = k + 1;
+    std::vector<std::string> texts;
+    std::vector<glm::vec4> rects;
+    for (std::size_t k = from; k < items.size(); ++k) {
+      if (!items[k].label || items[k].label->text.empty()) continue;
+      const glm::vec4 r = items[k].rect;
+      EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.z <= p.cols && r.y + r.w <= p.rows) << items[k].label->text;
+      for (const glm::vec4& o : rects)
+        EXPECT_FALSE(r.x < o.x + o.z && o.x < r.x + r.z && r.y < o.y + o.w && o.y < r.y + r.w)
+            << items[k].label->text << " overlaps another text";
+      texts.push_back(items[k].label->text);
+      rects.push_back(r);
+    }
+    EXPECT_EQ(texts, m.shown);
+    ASSERT_FALSE(rects.empty());
+    EXPECT_GT(brightness(p, rects.front()), 180);  // the card, not veiled
+  }
+}
+
 }  // namespace
 }  // namespace windowtest
