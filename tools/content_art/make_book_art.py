@@ -3,17 +3,19 @@
 
     content/pages/<book>/<page>.png   every page of every book: the page's
                                       picture large, its display name, the
-                                      book's frame and a ground of shapes of
-                                      its own (so no two pages look alike)
+                                      book's frame and a ground of its own
+                                      (so no two pages look alike; the layout
+                                      is in page_layout.py)
     content/models/<Name>.gltf        every model: the picture cut out and
       (with .bin and .png beside it)  made thick, textured front and back,
                                       coloured on its sides; the letters as
                                       glyphs of a bold font made thick
 
-The pictures come from tuxpaint-stamps-default, the fonts from
-fonts-comic-neue and fonts-dejavu-core (scripts/deps-content.sh installs
-them); content/NOTICE.md says which file came from where. Same packages,
-same files: the shapes are placed from each page's name.
+The pictures come from tuxpaint-stamps-default and openclipart-svg (drawn
+by rsvg-convert), the fonts from fonts-comic-neue and fonts-dejavu-core
+(scripts/deps-content.sh installs them); content/NOTICE.md says which file
+came from where. Same packages, same files: each page's ground, band and
+frame are placed from its name.
 
 Run with Debian's Python (it needs python3-pil and python3-numpy):
     /usr/bin/python3 tools/content_art/make_book_art.py [--content DIR] [--pages] [--models]
@@ -26,26 +28,27 @@ import pathlib
 import random
 import sys
 
-from PIL import Image, ImageDraw, ImageFilter
+from PIL import Image, ImageDraw
 
 sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
 
 from fonts import font, letter_font  # noqa: E402
 from models import write_cutout, write_glyph  # noqa: E402
+from page_layout import S, band, banner, dark, finish, frame, ground, letters, palette, paste_picture  # noqa: E402
 from pictures import picture  # noqa: E402
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 PAGE_W, PAGE_H = 300, 400
 
-# Each book's paper and frame colours.
+# Each book's paper, frame and accent colours.
 BOOKS = {
-    "Leafwise": ((236, 246, 222), (46, 125, 50)),
-    "Age3to6": ((226, 240, 252), (21, 101, 192)),
-    "AlphabetLeafwise": ((255, 248, 220), (230, 81, 0)),
-    "Fruits": ((255, 238, 228), (198, 40, 40)),
-    "Veggies": ((232, 248, 236), (0, 121, 107)),
-    "narration": ((245, 236, 250), (106, 27, 154)),
-    "music-demo-book": ((245, 236, 250), (106, 27, 154)),
+    "Leafwise": ((236, 246, 222), (46, 125, 50), (245, 170, 30)),
+    "Age3to6": ((226, 240, 252), (21, 101, 192), (250, 110, 70)),
+    "AlphabetLeafwise": ((255, 248, 220), (230, 81, 0), (30, 110, 210)),
+    "Fruits": ((255, 238, 228), (198, 40, 40), (250, 190, 20)),
+    "Veggies": ((232, 248, 236), (0, 121, 107), (235, 120, 20)),
+    "narration": ((245, 236, 250), (106, 27, 154), (250, 180, 40)),
+    "music-demo-book": ((245, 236, 250), (106, 27, 154), (250, 180, 40)),
 }
 TITLES = {"Leafwise": "Animals", "Age3to6": "Animals 3 to 6"}
 
@@ -75,88 +78,6 @@ def book_pages(content, book):
 
 # ---------------------------------------------------------------- pages
 
-def ground(rng, paper):
-    """The page's ground: the paper, with shapes of three sizes scattered on it."""
-    image = Image.new("RGB", (PAGE_W, PAGE_H), paper)
-    d = ImageDraw.Draw(image)
-    for size, count in ((34, 14), (16, 40), (7, 90)):
-        for _ in range(count):
-            x, y = rng.uniform(0, PAGE_W), rng.uniform(0, PAGE_H)
-            r = size * rng.uniform(0.6, 1.3)
-            hue = [rng.randint(120, 245) for _ in range(3)]
-            outline = tuple(int(v * 0.55) for v in hue)
-            kind = rng.randrange(4)
-            if kind == 0:
-                d.ellipse((x - r, y - r, x + r, y + r), fill=tuple(hue), outline=outline, width=2)
-            elif kind == 1:
-                a = rng.uniform(0, 6.3)
-                pts = [(x + r * __import__("math").cos(a + k * 2.094), y + r * __import__("math").sin(a + k * 2.094))
-                       for k in range(3)]
-                d.polygon(pts, fill=tuple(hue), outline=outline, width=2)
-            elif kind == 2:
-                d.rectangle((x - r, y - r * 0.6, x + r, y + r * 0.6), fill=tuple(hue), outline=outline, width=2)
-            else:
-                import math
-                pts = []
-                for k in range(10):
-                    rr = r if k % 2 == 0 else r * 0.45
-                    pts.append((x + rr * math.cos(k * math.pi / 5), y + rr * math.sin(k * math.pi / 5)))
-                d.polygon(pts, fill=tuple(hue), outline=outline, width=2)
-    return image
-
-
-def paste_picture(page, pic, box, halo=5):
-    """`pic` scaled to fit `box` (x0, y0, x1, y1), centred, with a white halo."""
-    x0, y0, x1, y1 = box
-    scale = min((x1 - x0) / pic.width, (y1 - y0) / pic.height)
-    w, h = max(1, int(pic.width * scale)), max(1, int(pic.height * scale))
-    pic = pic.resize((w, h), Image.Resampling.LANCZOS)
-    at = (x0 + (x1 - x0 - w) // 2, y0 + (y1 - y0 - h) // 2)
-    alpha = pic.getchannel("A")
-    ring = alpha.filter(ImageFilter.MaxFilter(2 * halo + 1))
-    page.paste((255, 255, 255), at, ring)
-    page.paste(pic, at, alpha)
-
-
-def fitted_font(text, width, size, make=font):
-    f = make(size)
-    while size > 12 and f.getlength(text) > width:
-        size -= 2
-        f = make(size)
-    return f
-
-
-def banner(page, text, colour, rng, y0=322, y1=384):
-    """The page's name on a band: each letter a little up or down and turned
-    its own way, so that the same word on two pages is not the same shape to
-    the tracker."""
-    d = ImageDraw.Draw(page)
-    y0 += rng.randint(-10, 4)
-    left, right = rng.randint(14, 34), rng.randint(14, 34)
-    d.rounded_rectangle((left, y0, PAGE_W - right, y1 + rng.randint(-3, 6)), rng.randint(8, 26), fill=colour,
-                        outline=(255, 255, 255), width=3)
-    f = fitted_font(text, PAGE_W - left - right - 30, 40)
-    total = f.getlength(text)
-    x = left + (PAGE_W - left - right - total) / 2
-    mid = (y0 + y1) / 2
-    dark = tuple(int(v * 0.5) for v in colour)
-    for ch in text:
-        w = f.getlength(ch)
-        if ch != " ":
-            tile = Image.new("RGBA", (int(w) + 24, 80), (0, 0, 0, 0))
-            ImageDraw.Draw(tile).text((tile.width / 2, 40), ch, font=f, fill=(255, 255, 255), anchor="mm",
-                                      stroke_width=2, stroke_fill=dark)
-            tile = tile.rotate(rng.uniform(-18, 18), resample=Image.Resampling.BICUBIC)
-            page.paste(tile, (int(x + w / 2 - tile.width / 2), int(mid - 40 + rng.uniform(-7, 7))), tile)
-        x += w
-
-
-def frame(page, colour):
-    d = ImageDraw.Draw(page)
-    d.rectangle((0, 0, PAGE_W - 1, PAGE_H - 1), outline=colour, width=12)
-    d.rectangle((15, 15, PAGE_W - 16, PAGE_H - 16), outline=(255, 255, 255), width=2)
-
-
 SALTS = pathlib.Path(__file__).resolve().parent / "page_salts.json"
 
 
@@ -167,41 +88,43 @@ def salts():
 
 
 def draw_page(book, page, subject, names, salt=0):
-    paper, colour = BOOKS.get(book, ((240, 240, 240), (80, 80, 80)))
+    paper, colour, accent = BOOKS.get(book, ((240, 240, 240), (80, 80, 80), (200, 150, 40)))
     rng = rng_for(f"{book}/{page}" + (f"#{salt}" if salt else ""))
-    image = ground(rng, paper)
+    image = ground(rng, paper, palette(colour, accent))
     shown = names["pages"].get(page, page)
     if page == "kidscover":
         subjects = ["Lion", "Elephant", "Zebra", "Penguin", "Giraffe", "Frog"]
         rng.shuffle(subjects)
         for i, s in enumerate(subjects):
-            x, y = 30 + (i % 2) * 125, 95 + (i // 2) * 72
-            paste_picture(image, picture(s), (x, y, x + 115, y + 68), 3)
-        d = ImageDraw.Draw(image)
-        d.rounded_rectangle((22, 24, PAGE_W - 22, 86), 16, fill=colour, outline=(255, 255, 255), width=3)
-        title = TITLES.get(book, book)
-        d.text((PAGE_W / 2, 55), title, font=fitted_font(title, PAGE_W - 60, 44), fill=(255, 255, 255), anchor="mm")
+            x, y = 24 + (i % 2) * 128, 96 + (i // 2) * 74
+            paste_picture(image, picture(s), (x, y, x + 124, y + 70), 3)
+        band(image, rng, (22, 24, PAGE_W - 22, 86), colour, 16)
+        letters(image, rng, TITLES.get(book, book), (22, 24, PAGE_W - 22, 86), colour, 44)
         banner(image, shown, colour, rng)
     elif page == "Instructions":
-        paste_picture(image, picture_of_stamp("hobbies/camera_35mm"), (60, 40, 240, 150))
+        paste_picture(image, picture_of_stamp("hobbies/camera_35mm"), (60, 36, 240, 150))
         d = ImageDraw.Draw(image)
-        d.rounded_rectangle((26, 165, PAGE_W - 26, 310), 14, fill=(255, 255, 255), outline=colour, width=3)
+        d.rounded_rectangle((26 * S, 165 * S, (PAGE_W - 26) * S, 310 * S), 14 * S, fill=(255, 255, 255),
+                            outline=colour, width=3 * S)
         for i, line in enumerate(("Open the app,", "point the phone", "at a page, and", "meet the animal!")):
-            d.text((PAGE_W / 2, 188 + 33 * i), line, font=font(26), fill=(40, 40, 40), anchor="mm")
+            d.text((PAGE_W / 2 * S, (188 + 33 * i) * S), line, font=font(26 * S), fill=(40, 40, 40), anchor="mm")
         banner(image, shown, colour, rng)
     elif book == "AlphabetLeafwise":
         d = ImageDraw.Draw(image)
-        f = letter_font(120)
-        d.text((78, 96), page, font=f, fill=colour, anchor="mm", stroke_width=6, stroke_fill=(255, 255, 255))
-        d.text((212, 118), page.lower(), font=letter_font(84), fill=tuple(int(v * 0.7) for v in colour),
-               anchor="mm", stroke_width=5, stroke_fill=(255, 255, 255))
-        paste_picture(image, picture(subject), (40, 170, 260, 315))
+        d.text((78 * S, 96 * S), page, font=letter_font(124 * S), fill=colour, anchor="mm", stroke_width=6 * S,
+               stroke_fill=(255, 255, 255))
+        d.text((212 * S, 118 * S), page.lower(), font=letter_font(88 * S), fill=dark(colour, 0.7), anchor="mm",
+               stroke_width=5 * S, stroke_fill=(255, 255, 255))
+        paste_picture(image, picture(subject), (36, 168, 264, 316))
         banner(image, shown, colour, rng)
     else:
-        paste_picture(image, picture(subject), (30, 30, PAGE_W - 30, 312))
+        pic = picture(subject)
+        if pic.width > 2 * pic.height:  # a long picture lies across the page, to be large
+            pic = pic.rotate(rng.choice((-1, 1)) * 32, resample=Image.Resampling.BICUBIC, expand=True)
+        paste_picture(image, pic, (50, 46, PAGE_W - 50, 306))
         banner(image, shown, colour, rng)
-    frame(image, colour)
-    return image
+    frame(image, rng, colour)
+    return finish(image)
 
 
 def picture_of_stamp(path):

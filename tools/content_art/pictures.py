@@ -1,13 +1,17 @@
-"""The pictures of the books' subjects: a stamp of tuxpaint-stamps-default
-(mirrored where the table says so), or a silhouette drawn here for the
-subjects no stamp shows. Every picture is RGBA with a transparent ground."""
+"""The pictures of the books' subjects: a stamp of tuxpaint-stamps-default,
+a drawing of openclipart-svg made into a picture by rsvg-convert (either
+mirrored where the table says so), or a silhouette drawn here for the
+subjects no picture shows. Every picture is RGBA with a transparent ground."""
 
+import functools
+import io
 import math
 import pathlib
+import subprocess
 
 from PIL import Image, ImageDraw
 
-from sources import PICTURE, SHAPE_COLOURS, STAMPS, TALK
+from sources import CLIPART, PICTURE, SHAPE_COLOURS, STAMPS, TALK
 
 SIZE = 512  # silhouettes are drawn on a square of this side
 
@@ -27,6 +31,34 @@ def stamp(path):
     return image.crop(box) if box else image
 
 
+CLIPART_SIDE = 1024  # a drawing's longer side, in pixels, as it is made into a picture
+
+
+def _render(file, zoom):
+    """The drawing `file` made into an RGBA picture at `zoom`, cut to what it shows."""
+    try:
+        run = subprocess.run(["rsvg-convert", "--format", "png", "--zoom", f"{zoom:.5f}", "--", str(file)],
+                             capture_output=True, check=True)
+    except FileNotFoundError:
+        _stop("rsvg-convert: not installed; install librsvg2-bin (scripts/deps-content.sh)")
+    except subprocess.CalledProcessError as e:
+        _stop(f"{file}: rsvg-convert failed: {e.stderr.decode(errors='replace').strip()}")
+    image = Image.open(io.BytesIO(run.stdout)).convert("RGBA")
+    box = image.getchannel("A").point(lambda a: 255 if a > 24 else 0).getbbox()
+    return image.crop(box) if box else image
+
+
+@functools.lru_cache(maxsize=None)
+def clipart(path):
+    """The drawing at `path` (under CLIPART, without ".svg") as an RGBA picture
+    whose longer side is CLIPART_SIDE, cut to what it shows."""
+    file = pathlib.Path(CLIPART) / f"{path}.svg"
+    if not file.is_file():
+        _stop(f"{file}: no such drawing; install openclipart-svg (scripts/deps-content.sh)")
+    first = _render(file, 1.0)
+    return _render(file, CLIPART_SIDE / max(first.size))
+
+
 def picture(name):
     """The picture of subject `name` (a model's code name)."""
     if name.startswith("Talk") and name[len("Talk"):] in TALK:
@@ -40,6 +72,8 @@ def picture(name):
     if source.startswith("shape:"):
         main, second = SHAPE_COLOURS.get(name, ((200, 120, 60), (90, 160, 70)))
         image = silhouette(source[len("shape:"):], main, second)
+    elif source.startswith("svg:"):
+        image = clipart(source[len("svg:"):])
     else:
         image = stamp(source)
     return image.transpose(Image.Transpose.FLIP_LEFT_RIGHT) if mirrored else image

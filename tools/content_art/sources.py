@@ -1,7 +1,10 @@
 """Where each subject's picture and sound come from.
 
 PICTURE maps a model's code name to a stamp of `tuxpaint-stamps-default`
-(a path under /usr/share/tuxpaint/stamps, ".png" left out), with "~" in
+(a path under /usr/share/tuxpaint/stamps, ".png" left out), to "svg:PATH"
+for a drawing of `openclipart-svg` (under /usr/share/openclipart/svg, ".svg"
+left out; used where the stamp is too small to show the subject large or
+shows another subject), with "~" in
 front when the picture is mirrored (a second subject drawn with the nearest
 fitting picture of another), or to "shape:KIND" when no stamp shows it and
 the tools draw a silhouette of that kind. NEAREST lists the subjects whose
@@ -12,18 +15,19 @@ line its speech bubble says (model "Talk<Item>"), a new line at each "\n".
 """
 
 STAMPS = "/usr/share/tuxpaint/stamps"
+CLIPART = "/usr/share/openclipart/svg"
 
 PICTURE = {
     # animals
     "AfricanElephant": "animals/mammals/elephant", "IndianElephant": "~animals/mammals/elephant",
-    "Bat": "seasonal/halloween/bat_left", "Beagle": "animals/mammals/dogs/dog",
+    "Bat": "svg:animals/bat_orlando_karam_", "Beagle": "svg:animals/mammals/dogs/beagle_copper_ganson",
     "Camel": "animals/mammals/camel/dromedary", "CaneCorso": "~animals/mammals/dogs/dingo",
     "Cane": "~animals/mammals/dogs/dingo",
     "CapeBuffalo": "animals/mammals/bovines/bull", "Cat": "seasonal/halloween/blackcat",
     "CelticWolfhound": "animals/mammals/dogs/fox", "Celtic": "animals/mammals/dogs/fox",
     "Chick": "seasonal/easter/chick", "ComodoDragon": "animals/lizards/iguana",
     "DomesticPig": "animals/mammals/pig", "DomesticSheep": "animals/mammals/bovines/sheep",
-    "GoliathSpider": "seasonal/halloween/spider", "GreenLizard": "~animals/lizards/iguana",
+    "GoliathSpider": "svg:animals/bugs/spider", "GreenLizard": "~animals/lizards/iguana",
     "HellenicHound": "~animals/mammals/dogs/fox", "Hellnic": "~animals/mammals/dogs/fox",
     "Horse": "animals/mammals/equines/horse", "Leopard": "animals/mammals/cats/tiger_sumatran",
     "LonghornCattle": "animals/mammals/bovines/cow", "MudPig": "animals/mammals/pig_golden",
@@ -42,7 +46,7 @@ PICTURE = {
     "Ibex": "animals/mammals/bovines/mountaingoat", "Octopus": "shape:octopus",
     "PerchFish": "animals/fish/coraltrout", "Pike": "animals/fish/stripedfish",
     "Salmon": "animals/fish/dolphinfish", "Rat": "animals/mammals/rodents/rat",
-    "Scorpion": "shape:scorpion", "YellowFattailScorpion": "~shape:scorpion", "YellowScorpion": "~shape:scorpion",
+    "Scorpion": "svg:animals/scorpion-md-v0.1", "YellowFattailScorpion": "~shape:scorpion", "YellowScorpion": "~shape:scorpion",
     "Snail": "animals/insects/cartoon/snail", "SwanGoose": "animals/birds/gander", "Viper": "shape:snake",
     "WhiteShark": "animals/mammals/aquatic/dolphin", "WildBoar": "animals/mammals/wildboar",
     "Boar": "animals/mammals/wildboar", "WildRabbit": "animals/mammals/rodents/rabbit",
@@ -59,23 +63,23 @@ PICTURE = {
     "BlackCurrant": "~food/fruit/cartoon/blueberry", "Blueberry": "food/fruit/cartoon/blueberry",
     "Cherry": "food/fruit/Cherry_Stella", "Coconut": "shape:round", "Apricot": "food/fruit/apricot",
     "Kiwi": "food/fruit/kiwi", "Watermelon": "shape:melon", "Plum": "food/fruit/cartoon/prune",
-    "Mango": "food/fruit/mango", "Avocado": "food/fruit/avocado", "Orange": "food/fruit/orange",
+    "Mango": "food/fruit/mango", "Avocado": "food/fruit/avocado", "Orange": "svg:food/fruit/orange_dave_pena_01",
     "Pomegranate": "food/fruit/pomegranate", "Grapes": "food/fruit/grapes",
-    "Pineapple": "food/fruit/pineapple", "Grapefruit": "food/fruit/orange_seville", "Papya": "shape:long",
-    "Peach": "food/fruit/cartoon/peach", "Apple": "food/fruit/apple_red", "Strawberry": "food/fruit/strawberry",
+    "Pineapple": "svg:food/fruit/pineapple", "Grapefruit": "food/fruit/orange_seville", "Papya": "shape:long",
+    "Peach": "food/fruit/cartoon/peach", "Apple": "svg:food/fruit/another_apple_01", "Strawberry": "svg:food/fruit/strawberry_01",
     "Banana": "food/fruit/banana", "Pear": "food/fruit/pear", "Raspberry": "food/fruit/raspberry",
     "Guava": "food/fruit/apple_granny_smith", "Dates": "~shape:long-smooth", "DragonFruit": "shape:bulb",
     "Lychee": "plants/trees/rambutan", "Fig": "~shape:bulb", "PassionFruit": "~shape:round",
     # vegetables
     "Artichoke": "shape:bulb", "Beetroot": "shape:root", "BitterMelon": "shape:long",
     "Broccoli": "food/vegetables/broccoli", "Cabbage": "food/vegetables/lettuce",
-    "Capsicum": "food/vegetables/pepper", "Carrot": "food/vegetables/carrot", "Cauliflower": "shape:round-bumpy",
-    "Celery": "shape:stalks", "ChiliPepper": "food/vegetables/chilepepper", "Corn": "food/vegetables/corn",
+    "Capsicum": "food/vegetables/pepper", "Carrot": "svg:food/vegetables/what_s_up_doc_01", "Cauliflower": "shape:round-bumpy",
+    "Celery": "shape:stalks", "ChiliPepper": "svg:food/vegetables/cayennepepperrevisited_d_01", "Corn": "svg:food/vegetables/corn_cob",
     "Cucumber": "~shape:long-smooth", "Eggplant": "food/vegetables/eggplant", "Fennel": "~shape:bulb-smooth",
-    "Garlic": "food/vegetables/garlic", "Ginger": "food/spices/ginger", "LadyFinger": "shape:long-pod",
-    "Leek": "~shape:stalks", "Mushroom": "food/vegetables/mushroom", "Onion": "food/vegetables/onion",
-    "Parsnip": "shape:root-cone", "Potato": "food/vegetables/potato", "Pumpkin": "food/vegetables/pumpkin_small",
-    "Radicchio": "food/vegetables/redlettuce", "Radish": "~shape:root-small", "SweetPotato": "food/vegetables/yam",
+    "Garlic": "svg:food/vegetables/aglio_architetto_frances_01", "Ginger": "food/spices/ginger", "LadyFinger": "shape:long-pod",
+    "Leek": "~shape:stalks", "Mushroom": "svg:plants/mushroom", "Onion": "svg:food/vegetables/onion_joerg_rosenbauer_01",
+    "Parsnip": "shape:root-cone", "Potato": "svg:food/breads_and_carbs/potato_nicu_buculei_01", "Pumpkin": "food/vegetables/pumpkin_small",
+    "Radicchio": "food/vegetables/redlettuce", "Radish": "svg:food/vegetables/ravanello_architetto_fra_01", "SweetPotato": "food/vegetables/yam",
     "Tomato": "food/vegetables/tomato", "Turnip": "~shape:root-cone-small", "Zucchini": "food/vegetables/pattypan_squash",
     # the produce books' character and its speech
     "Boy": "shape:boy",
@@ -90,12 +94,12 @@ NEAREST = {
     "IndianElephant", "CaneCorso", "Cane", "CapeBuffalo", "CelticWolfhound", "Celtic", "ComodoDragon",
     "GreenLizard", "HellenicHound", "Hellnic", "Leopard", "LonghornCattle", "Pug", "ScottlandCattle",
     "Crab", "PerchFish", "Pike", "Salmon", "WhiteShark", "Wolf", "Joker", "Nest", "BlackCurrant", "Plum",
-    "Grapefruit", "Guava", "Lychee", "Cabbage", "Zucchini", "SwanGoose", "Beagle", "Ibex",
+    "Grapefruit", "Guava", "Lychee", "Cabbage", "Zucchini", "SwanGoose", "Ibex",
 }
 
 # Sound control subject -> stamp whose recording is that animal's sound.
 SOUND = {
-    "Elephant": "animals/mammals/elephant", "Bat": "seasonal/halloween/bat_left",
+    "Elephant": "animals/mammals/elephant", "Bat": "svg:animals/bat_orlando_karam_",
     "Bear": "animals/mammals/bears/bear", "Camel": "animals/mammals/camel/dromedary",
     "Cat": "seasonal/halloween/blackcat", "Dog": "animals/mammals/dogs/dog", "Lion": "animals/mammals/cats/lion",
     "Lioness": "animals/mammals/cats/lion", "Penguin": "animals/birds/penguin", "Pig": "animals/mammals/pig",
@@ -104,7 +108,7 @@ SOUND = {
     "Cow": "animals/mammals/bovines/cow", "Goat": "animals/mammals/bovines/goat",
     "Sheep": "animals/mammals/bovines/sheep", "Rat": "animals/mammals/rodents/mouse",
     "Chicken": "animals/birds/hen", "Horse": "animals/mammals/equines/horse", "Giraffe": "animals/mammals/giraffe",
-    "Deer": "animals/mammals/deer/deer", "Beagle": "animals/mammals/dogs/dog",
+    "Deer": "animals/mammals/deer/deer", "Beagle": "svg:animals/mammals/dogs/beagle_copper_ganson",
     "CelticWolfhound": "animals/mammals/dogs/dog", "CaneCorso": "animals/mammals/dogs/dog",
     "Frog": "animals/amphibians/frog", "Ibex": "animals/mammals/bovines/mountaingoat",
     "SwanGoose": "animals/birds/gander", "TucanoBird": "animals/birds/tucan",
