@@ -123,8 +123,15 @@ TEST_F(ThreePages, EachHardEffectAloneLeavesThePageFindable) {
     finder.process(frame.image);
     ASSERT_EQ(finder.tracks().size(), 1u);
     EXPECT_EQ(finder.tracks()[0].page, 1);
-    // The bent page's spine corners lie off the plane the tracker fits: only the flat side is held to 3 px.
-    for (int i : {1, 2}) EXPECT_LT(cv::norm(finder.tracks()[0].corners[i] - frame.truth[0].corners[i]), 3.0) << i;
+    // A bent page's spine corners curl off the plane of its flat part, the
+    // plane the content stands on: the report scores corners on that plane.
+    const auto plane = vision::flatPartCorners(k, pages[1], frame.truth[0]);
+    // The curled third pulls the fit a little towards it at the spine.
+    for (std::size_t i = 0; i < 4; ++i)
+      EXPECT_LT(cv::norm(finder.tracks()[0].corners[i] - plane[i]), p.bend > 0 && i % 3 == 0 ? 2.5 : 1.0) << i;
+    if (p.bend > 0) {
+      EXPECT_GT(cv::norm(frame.truth[0].corners[0] - plane[0]), 3.0);
+    }
     vision::TextbookFinder textbook(db, k);
     textbook.process(frame.image);
     ASSERT_EQ(textbook.tracks().size(), 1u);

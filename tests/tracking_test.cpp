@@ -314,7 +314,7 @@ TEST_F(SmallBook, MeasuredPoseMatchesTheTruth) {
     ASSERT_EQ(finder.tracks().size(), 1u);
     const auto& t = finder.tracks()[0];
     EXPECT_EQ(t.page, 1);
-    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(t.corners[i] - frame.truth[0].corners[i]), 2.0);
+    for (int i = 0; i < 4; ++i) EXPECT_LT(cv::norm(t.corners[i] - frame.truth[0].corners[i]), 0.4) << i;
     const cv::Matx33d gap = t.rotation.t() * frame.truth[0].rotation;
     EXPECT_LT(std::acos(std::clamp((cv::trace(gap) - 1) / 2, -1.0, 1.0)) * 180 / CV_PI, 2.0);
     EXPECT_LT(cv::norm(t.translation - frame.truth[0].translation), 0.02 * frame.truth[0].translation[2]);

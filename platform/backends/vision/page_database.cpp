@@ -27,14 +27,16 @@ namespace {
 constexpr int kIndexChecks = 96;  // page features a query is compared with
 }
 
+// Pixel i's centre is at i: a picture's edges lie half a pixel outside its
+// first and last pixels' centres.
 cv::Point2d PageFeatures::toPage(cv::Point2f p) const {
   const double s = width / imageSize.width;
-  return {(p.x - 0.5 * imageSize.width) * s, (p.y - 0.5 * imageSize.height) * s};
+  return {(p.x + 0.5 - 0.5 * imageSize.width) * s, (p.y + 0.5 - 0.5 * imageSize.height) * s};
 }
 
 std::vector<cv::Point2f> PageFeatures::corners() const {
-  const float w = float(imageSize.width), h = float(imageSize.height);
-  return {{0, 0}, {w, 0}, {w, h}, {0, h}};
+  const float w = float(imageSize.width) - 0.5f, h = float(imageSize.height) - 0.5f;
+  return {{-0.5f, -0.5f}, {w, -0.5f}, {w, h}, {-0.5f, h}};
 }
 
 cv::Ptr<cv::ORB> makeOrb(int features) {

@@ -17,6 +17,8 @@ constexpr int kFlowLevels = 3;
 // (same pages found, corner error a little lower on the hard camera) at a
 // quarter less time while 20 pages are followed.
 constexpr int kFollowPoints = 32;
+// Points a found page's outline is refined by.
+constexpr int kRefinePoints = 96;
 
 // At most kFollowPoints of a checked page's points, taken in turn from the
 // cells of a 4x4 grid over the page, so they stay spread: optical flow costs
@@ -252,9 +254,26 @@ bool PageFinder::verify(int page, PageTrack& track) {
   return true;
 }
 
+// A page's strongest corners, spread over it (at most kRefinePoints, each
+// apart from the others): the points its outline is refined by. The
+// features' own points bunch where the page has most texture, and a fit to
+// them is loose far from them, at the corners.
+const std::vector<cv::Point2f>& PageFinder::refinePoints(const PageFeatures& page) {
+  const auto index = std::size_t(&page - pages_->pages().data());
+  if (refinePoints_.size() <= index) refinePoints_.resize(pages_->pages().size());
+  auto& points = refinePoints_[index];
+  if (points.empty() && !page.gray.empty()) {
+    const int side = std::max(page.gray.cols, page.gray.rows);
+    cv::goodFeaturesToTrack(page.gray, points, kRefinePoints, 0.01,
+                            std::max(4.0, side / std::sqrt(4.0 * kRefinePoints)), cv::noArray(), 5);
+  }
+  return points;
+}
+
 // Feature positions from coarse pyramid levels are off by a pixel or more.
 // Draw the page as found into the picture's geometry and let optical flow
-// pull each point onto the picture, then fit the outline again.
+// pull each of its refinement points onto the picture, then fit the outline
+// again.
 bool PageFinder::refine(const PageFeatures& page, PageTrack& t) {
   if (page.gray.empty() || t.points.size() < 8) return false;
   std::vector<cv::Point2f> quad(t.corners.begin(), t.corners.end());
@@ -273,11 +292,11 @@ bool PageFinder::refine(const PageFeatures& page, PageTrack& t) {
     const double gain = pictureSpread[0] / pageSpread[0];
     warped_.convertTo(warped_, -1, gain, pictureMean[0] - gain * pageMean[0]);
   }
-  from_.clear();
-  for (const auto& p : t.points) from_.push_back(p - cv::Point2f(float(area.x), float(area.y)));
+  const auto& spread = refinePoints(page);
+  const std::vector<cv::Point2f>& points = spread.empty() ? t.pagePoints : spread;
   // Start from the predicted spot: the page drawn by the homography.
   back_.clear();
-  for (const auto& p : t.pagePoints) {
+  for (const auto& p : points) {
     const cv::Vec3d q = shift * t.homography * cv::Vec3d(p.x, p.y, 1);
     back_.emplace_back(float(q[0] / q[2]), float(q[1] / q[2]));
   }
@@ -288,7 +307,7 @@ bool PageFinder::refine(const PageFeatures& page, PageTrack& t) {
   std::vector<cv::Point2f> pagePts, picturePts;
   for (std::size_t i = 0; i < to_.size(); ++i)
     if (status_[i] && cv::norm(to_[i] - back_[i]) < 3.0) {
-      pagePts.push_back(t.pagePoints[i]);
+      pagePts.push_back(points[i]);
       picturePts.push_back(to_[i] + cv::Point2f(float(area.x), float(area.y)));
     }
   if (int(pagePts.size()) < settings_.minInliers) return false;

@@ -66,6 +66,7 @@ class PageFinder {
   void findFeatures();
   bool verify(int page, PageTrack& track);
   bool refine(const PageFeatures& page, PageTrack& track);  // false when the outline could not be fit again
+  const std::vector<cv::Point2f>& refinePoints(const PageFeatures& page);
   bool adopt(PageTrack& track, const cv::Mat& homography, const PageFeatures& page,
              const std::vector<cv::Point2f>& pagePoints, const std::vector<cv::Point2f>& picturePoints);
   void follow(PageTrack& track);
@@ -88,6 +89,7 @@ class PageFinder {
   std::vector<cv::Point2f> from_, to_, back_;
   std::vector<unsigned char> status_, mask_;
   std::vector<float> error_;
+  std::vector<std::vector<cv::Point2f>> refinePoints_;  // by page, made when a page is first refined
 };
 
 }  // namespace platform::vision

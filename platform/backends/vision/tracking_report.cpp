@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <map>
@@ -108,8 +109,22 @@ std::string listed(const std::vector<std::string>& items) {
 
 }  // namespace
 
+std::array<cv::Point2f, 4> flatPartCorners(const Intrinsics& k, const SyntheticPage& page, const TruePose& truth) {
+  const double halfWidth = page.width / 2, halfHeight = page.width * page.image.rows / page.image.cols / 2;
+  const cv::Point2d corners[4] = {{-halfWidth, -halfHeight}, {halfWidth, -halfHeight}, {halfWidth, halfHeight},
+                                  {-halfWidth, halfHeight}};
+  std::array<cv::Point2f, 4> out;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const cv::Vec3d q = k.matrix * (truth.rotation * cv::Vec3d(corners[i].x, corners[i].y, 0) + truth.translation);
+    out[i] = cv::Point2f(float(q[0] / q[2]), float(q[1] / q[2]));
+  }
+  return out;
+}
+
 double TrackingReport::cornerMedian() const { return quantile(cornerErrors, 0.5); }
 double TrackingReport::corner95() const { return quantile(cornerErrors, 0.95); }
+double TrackingReport::printedCornerMedian() const { return quantile(printedCornerErrors, 0.5); }
+double TrackingReport::printedCorner95() const { return quantile(printedCornerErrors, 0.95); }
 double TrackingReport::rotationMedian() const { return quantile(rotationErrors, 0.5); }
 double TrackingReport::rotation95() const { return quantile(rotationErrors, 0.95); }
 
@@ -180,6 +195,7 @@ std::vector<TrackingReport> runTrackingReports(const std::vector<SyntheticPage>&
       p.y = a.y + (b.y - a.y) * t;
       camera.render({page}, {p}, index++, frame);
       const TruePose& truth = frame.truth.front();
+      const auto plane = flatPartCorners(k, book[std::size_t(page)], truth);
       const int wanted = pages->find(book[std::size_t(page)].name);
       const double cover = truth.coverage;
       if (f == 0) enteredLarge = cover >= 0.25 && p.tilt <= 45;
@@ -197,8 +213,10 @@ std::vector<TrackingReport> runTrackingReports(const std::vector<SyntheticPage>&
           }
           right = true;
           if (!tr.fresh) continue;
-          for (int c = 0; c < 4; ++c)
-            r.cornerErrors.push_back(cv::norm(tr.corners[std::size_t(c)] - truth.corners[std::size_t(c)]));
+          for (std::size_t c = 0; c < 4; ++c) {
+            r.cornerErrors.push_back(cv::norm(tr.corners[c] - plane[c]));
+            r.printedCornerErrors.push_back(cv::norm(tr.corners[c] - truth.corners[c]));
+          }
           r.rotationErrors.push_back(rotationGap(tr.rotation, truth.rotation));
         }
         if (right && firstFound[i] < 0) firstFound[i] = f;
@@ -316,6 +334,8 @@ void printReports(std::ostream& out, const std::vector<TrackingReport>& reports)
   };
   figure("corner error, median px", [](const TrackingReport& r) { return r.cornerMedian(); });
   figure("corner error, 95th percentile px", [](const TrackingReport& r) { return r.corner95(); });
+  figure(" as drawn (bent spine curled), median", [](const TrackingReport& r) { return r.printedCornerMedian(); });
+  figure(" as drawn, 95th percentile px", [](const TrackingReport& r) { return r.printedCorner95(); });
   figure("rotation error, median degrees", [](const TrackingReport& r) { return r.rotationMedian(); });
   figure("rotation error, 95th percentile deg", [](const TrackingReport& r) { return r.rotation95(); });
   figure("time a picture, ms (this machine)",

@@ -1,6 +1,7 @@
 #pragma once
 // The accuracy report: the synthetic camera over a fixed, seeded set of
 // pictures, and how often and how well the tracker finds the right page.
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,7 +51,11 @@ struct TrackingReport {
   int wrongPage = 0;                  // frames in which another page of the book is reported
   int emptyFrames = 0, foundOnEmpty = 0;
   int otherFrames = 0, foundOnOther = 0;
-  std::vector<double> cornerErrors;   // px, one per corner of each right page found
+  // px, one per corner of each right page found, from where the plane of
+  // the page's flat part puts the corner: a bent page's spine corners curl
+  // off that plane, and the content stands on the flat part.
+  std::vector<double> cornerErrors;
+  std::vector<double> printedCornerErrors;  // the same from the corners as drawn, spine corners where they curl
   std::vector<double> rotationErrors; // degrees
   std::vector<int> framesUntilLost;
   std::vector<ReportBin> byPage;      // per page of the book, 25 % or more, tilt up to 45 (label: the page)
@@ -61,10 +66,18 @@ struct TrackingReport {
   int pictures = 0;                   // pictures looked at
   double cornerMedian() const;
   double corner95() const;
+  double printedCornerMedian() const;
+  double printedCorner95() const;
   double rotationMedian() const;
   double rotation95() const;
   void print(std::ostream& out) const;
 };
+
+// Where the plane of the flat part of `page`, placed as `truth` says, puts
+// its four corners in the picture: the corners of a page that is not bent,
+// and for a bent one where its spine corners would lie had it not curled.
+// The report scores corners from these.
+std::array<cv::Point2f, 4> flatPartCorners(const Intrinsics& k, const SyntheticPage& page, const TruePose& truth);
 
 // `book`: the pages the tracker knows; `others`: another book's pages, drawn
 // but never to be found.
