@@ -48,7 +48,8 @@ def call(obj, cls, handler):
 # either orientation. A child finds the home button top left, sound buttons
 # bottom left, reset, info and close buttons bottom right, a third bottom
 # button between them, and a model's info card at the top beside the home
-# button (clear of the page held below it, its model and its printed name);
+# button and other cards across the top under it (clear of the page held
+# below, its model and the name printed across its foot);
 # menus and loading messages sit in the middle.
 
 def place(anchor, position, size):
@@ -62,12 +63,11 @@ TOP_LEFT = place("topLeft", (40, -40), CORNER_BUTTON)
 BOTTOM_LEFT = place("bottomLeft", (40, 40), CORNER_BUTTON)
 BOTTOM_RIGHT = place("bottomRight", (-40, 40), CORNER_BUTTON)
 BOTTOM_MIDDLE = place("bottom", (0, 40), CORNER_BUTTON)
-INFO_CARD = place("bottom", (0, 200), (960, 240))
 # An animal's info card: in the home button's row, to its right.
 MODEL_CARD = place("topRight", (-40, -40), (660, 120))
-# The card of a book-wide page (cover, instructions): across the top, under
-# the home button.
-BOOK_WIDE_CARD = place("top", (0, -190), (1000, 170))
+# A card of more words (a book-wide page's, a letter's panel): across the
+# top, under the home button.
+TOP_CARD = place("top", (0, -190), (1000, 170))
 MESSAGE = place("center", (0, 0), (900, 160))
 
 
@@ -390,7 +390,7 @@ def book_wide_look(content):
     figures, text = BOOK_WIDE[content]
     children = [{"name": name, "position": [x, 0, z], "rotation": list(POP_UP), "scale": [h, h, h],
                  "components": [model_view(name)]} for name, x, z, h in figures]
-    children.append({"name": "Card", "components": [label(text, **BOOK_WIDE_CARD)]})
+    children.append({"name": "Card", "components": [label(text, **TOP_CARD)]})
     return {"children": children}
 
 

@@ -40,13 +40,13 @@ AnimalsAudion Joker`); this script adds the items and places the objects.
 Run from anywhere: python3 tools/make_alphabet.py [--content DIR] [--arbook PATH]
 """
 
-from book_parts import (PAGE_SIZE, BOTTOM_LEFT, BOTTOM_MIDDLE, BOTTOM_RIGHT, INFO_CARD, label, place, model_look, model_view, POP_UP,
+from book_parts import (PAGE_SIZE, BOTTOM_LEFT, BOTTOM_MIDDLE, BOTTOM_RIGHT, TOP_CARD, label, place, model_look, model_view, POP_UP,
                         sparkle_fields, button, call, display_name, folder, generator_options, hidden, home_objects, page_anchor,
                         read_boards, tour_text, write_scene_and_tour)
 
-# A letter panel's Close button, just above the top right corner of the
+# A letter panel's Close button, just under the bottom right corner of the
 # panel's card.
-CLOSE = place("bottom", (INFO_CARD["size"][0] / 2 - 100, INFO_CARD["position"][1] + INFO_CARD["size"][1] + 10),
+CLOSE = place("top", (TOP_CARD["size"][0] / 2 - 100, TOP_CARD["position"][1] - TOP_CARD["size"][1] - 10),
               (200, 90))
 
 BOARDS = ("ActivationController", "UI", "AnimalsAudion", "Joker")
@@ -178,7 +178,7 @@ def scene(book):
         folder("Pages", [anchor(book, x) for x in book.letters]),
         folder("Canvas", [
             folder("Panels", [
-                hidden(f"{x.slot}Panel", components=[label(display_name("pages", x.slot), **INFO_CARD)],
+                hidden(f"{x.slot}Panel", components=[label(display_name("pages", x.slot), **TOP_CARD)],
                        children=[button("Close", call("Boards", "UI", x.close), layout=CLOSE)])
                 for x in book.letters]),
             hidden("JokerMenu", children=joker_menu),
