@@ -62,8 +62,14 @@
       return true;
     },
 
+    // The video's picture keeps its shape in the width x height picture:
+    // one of another shape (a phone turned since the camera opened gives
+    // 480x640 for 640x480) is scaled to cover it, its middle kept, as the
+    // renderer covers the screen with the picture.
     draw(width, height) {
-      this.ctx.drawImage(this.video, 0, 0, width, height);
+      const [w, h] = [this.video.videoWidth || width, this.video.videoHeight || height];
+      const scale = Math.max(width / w, height / h);
+      this.ctx.drawImage(this.video, (width - w * scale) / 2, (height - h * scale) / 2, w * scale, h * scale);
       if (this.firstDrawnAt === null) this.firstDrawnAt = performance.now();
     },
 
