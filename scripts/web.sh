@@ -7,9 +7,10 @@
 #   scripts/web.sh test       builds it and the native arbook, then runs the
 #                             web tests: every bundled scenario's trace under
 #                             node and in headless chromium against the native one
-#   scripts/web.sh figures    the tracker's detection benchmark natively and
+#   scripts/web.sh figures    the tracker's detection benchmark and the picture
+#                             operations it spends its time in, natively and
 #                             in WebAssembly (node) one after the other, their
-#                             ratio, the page's compressed download, and in
+#                             ratios, the page's compressed download, and in
 #                             chromium with a fake camera the time to the
 #                             first camera picture and the frame's main-thread time
 #   scripts/web.sh serve [PORT]
@@ -41,27 +42,34 @@ case "$mode" in
     ;;
   figures)
     cmake --preset default >/dev/null
-    cmake --build --preset default --target tracking_bench
-    cmake --build --preset web --target tracking_bench
+    cmake --build --preset default --target tracking_bench image_ops_bench
+    cmake --build --preset web --target tracking_bench image_ops_bench
     out=build/web/figures
     mkdir -p "$out"
-    filter='^detect/59$'
-    echo "== detection in one 640x480 picture among the Leafwise book's 59 pages, one thread"
-    build/default/bench/tracking_bench --benchmark_filter="$filter" --benchmark_repetitions=5 \
-      --benchmark_report_aggregates_only=true --benchmark_out="$out/native.json" --benchmark_out_format=json
-    node --no-experimental-fetch build/web/bench/tracking_bench.js --benchmark_filter="$filter" \
-      --benchmark_repetitions=5 --benchmark_report_aggregates_only=true --benchmark_out="$out/web.json" \
-      --benchmark_out_format=json
-    python3 - "$out/native.json" "$out/web.json" <<'EOF'
+    # A benchmark natively, then in WebAssembly (node), one after the other.
+    side_by_side() {  # side_by_side NAME FILTER REPETITIONS
+      build/default/bench/$1 --benchmark_filter="$2" --benchmark_repetitions="$3" \
+        --benchmark_report_aggregates_only=true --benchmark_out="$out/$1-native.json" --benchmark_out_format=json >/dev/null
+      node --no-experimental-fetch build/web/bench/$1.js --benchmark_filter="$2" --benchmark_repetitions="$3" \
+        --benchmark_report_aggregates_only=true --benchmark_out="$out/$1-web.json" --benchmark_out_format=json >/dev/null
+      python3 - "$out/$1-native.json" "$out/$1-web.json" <<'EOF'
 import json, sys
-def median(f):
-    for b in json.load(open(f))["benchmarks"]:
-        if b.get("aggregate_name") == "median":
-            return b["real_time"]
-    raise SystemExit(f"{f}: no median")
-n, w = median(sys.argv[1]), median(sys.argv[2])
-print(f"detection: native {n:.2f} ms, WebAssembly {w:.2f} ms, {w / n:.2f} times native (median of 5)")
+def medians(f):
+    runs = {b["run_name"]: b for b in json.load(open(f))["benchmarks"] if b.get("aggregate_name") == "median"}
+    if not runs:
+        raise SystemExit(f"{f}: no median")
+    return runs
+native, web = medians(sys.argv[1]), medians(sys.argv[2])
+for name, n in native.items():
+    w = web[name]
+    print(f"{name}: native {n['real_time']:.3f} {n['time_unit']}, WebAssembly {w['real_time']:.3f} {w['time_unit']},"
+          f" {w['real_time'] / n['real_time']:.2f} times native (median of {n['repetitions']})")
 EOF
+    }
+    echo "== detection in one 640x480 picture among the Leafwise book's 59 pages, one thread"
+    side_by_side tracking_bench '^detect/59$' 5
+    echo "== the picture operations detection and following spend their time in, one by one, one thread"
+    side_by_side image_ops_bench . 3
     site=build/web/site
     gz() { local n=0 f; for f in "$@"; do n=$(( n + $(gzip -9c "$f" | wc -c) )); done; echo $n; }
     wasm=$(gz "$site/arbook.wasm")
