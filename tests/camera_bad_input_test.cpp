@@ -464,7 +464,8 @@ TEST(CameraStart, PagesScoreAndCheckNameABadPageInsteadOfAborting) {
   const Book book;
   const auto& dir = book.dir;
   book.picture("pages/Book/fox.png", cv::Mat(1, 400, CV_8UC3, cv::Scalar::all(200)));
-  const CliRun score = runBoxed({"pages", "score", "--content", dir.path().string(), "--scene", "Book"});
+  const CliRun score =
+      runBoxed({"pages", "score", "--content", dir.path().string(), "--scene", "Book", "--pictures", "4"});
   // The other pages are still scored; the bad one is named weak and the run fails.
   EXPECT_EQ(score.status, 2);
   EXPECT_NE(score.err.find("fox.png: page 'fox': the picture is 400x1 pixels"), std::string::npos) << score.err;

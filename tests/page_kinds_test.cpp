@@ -36,7 +36,7 @@ TEST_P(PageKinds, EveryCommandReadsThePages) {
   const platform::Content content = platform::Content::load(dir.path());
   EXPECT_EQ(vision::pageImageFile(content, "Book", "fox"), dir.path() / "pages/Book" / ("fox" + GetParam()));
 
-  const CliRun score = arbook({"pages", "score", "--scene", "Book"});
+  const CliRun score = arbook({"pages", "score", "--scene", "Book", "--pictures", "4"});
   EXPECT_EQ(score.status, 0) << score.err;
   EXPECT_EQ(score.err, "");
   for (const char* page : {"owl", "fox", "hen"}) EXPECT_NE(score.out.find(page), std::string::npos) << score.out;

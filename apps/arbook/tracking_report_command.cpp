@@ -240,7 +240,9 @@ int report(const ReportOptions& opt, std::ostream& out, std::ostream& err) {
     vision::printReports(out, reports);
     if (opt.perPage) {
       std::vector<int> scores;
-      for (const auto& sc : vision::scorePages(*db)) scores.push_back(sc.score);
+      vision::ScoreSettings scoring;
+      scoring.backgrounds = backgrounds;
+      for (const auto& sc : vision::scorePages(db, book, scoring)) scores.push_back(sc.score);
       vision::printPageRecall(out, reports, scores);
     }
     out << fmt::format("{:.1f} s\n\n", seconds);

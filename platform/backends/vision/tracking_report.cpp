@@ -121,6 +121,8 @@ std::array<cv::Point2f, 4> flatPartCorners(const Intrinsics& k, const SyntheticP
   return out;
 }
 
+Placement reportPlacement(cv::RNG& rng, bool hard, int backgrounds) { return randomPlacement(rng, hard, backgrounds); }
+
 double TrackingReport::cornerMedian() const { return quantile(cornerErrors, 0.5); }
 double TrackingReport::corner95() const { return quantile(cornerErrors, 0.95); }
 double TrackingReport::printedCornerMedian() const { return quantile(printedCornerErrors, 0.5); }

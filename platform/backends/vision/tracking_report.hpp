@@ -83,6 +83,9 @@ std::array<cv::Point2f, 4> flatPartCorners(const Intrinsics& k, const SyntheticP
 // but never to be found.
 TrackingReport runTrackingReport(const std::vector<SyntheticPage>& book, std::shared_ptr<const PageDatabase> pages,
                                  const std::vector<SyntheticPage>& others, const ReportSettings& settings);
+// A placement of one page as the report draws a run's first picture: the
+// hard camera's when `hard`, with `backgrounds` pictures to stand behind it.
+Placement reportPlacement(cv::RNG& rng, bool hard, int backgrounds);
 // The same over the same pictures for the tracker and, with
 // `settings.baseline`, the textbook pipeline; `backgrounds` stand behind the
 // pages of the hard camera.
