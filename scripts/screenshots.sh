@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Takes the screenshots in docs/screenshots/: the menus (books, book menu,
+# Takes the screenshots in docs/screenshots/: the intro's start screen, the menus (books, book menu,
 # animals editions, the edition warning), the loading screen, the models
 # gallery, and a page of every book seen by the synthetic camera and found by
 # the camera page tracker, with its model standing on it, each drawn by
@@ -44,9 +44,10 @@ book() {
   echo "wrote $out/$name.png"
 }
 
-# The menus, from the top: the books menu, the book menu, the animals
+# The menus, from the top: the intro's start screen, the books menu, the book menu, the animals
 # books' choice, the edition warning (a dialog over the dimmed panel), the
 # loading card over the dimmed book menu, and the models gallery.
+shot intro Intro 200
 shot books Books 5
 shot menu "Selection Scene" 5
 shot editions "Animals Books Selection" 0 "frames 2" "click Editions/Welcome/Read" "frames 2"
