@@ -1,7 +1,8 @@
 // Speed of the page tracker: detection in one 640x480 picture among a
-// book's pages and among 1,000 pages, the candidate step beside OpenCV's
-// FLANN, and following 1, 5 and 20 pages from picture to picture. OpenCV
-// runs on one thread here, as on one core.
+// book's pages and among 1,000 pages, the picture's features beside other
+// detectors, the candidate step beside OpenCV's FLANN, and following 1, 5
+// and 20 pages from picture to picture. OpenCV runs on one thread here, as
+// on one core.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -163,6 +164,42 @@ void hardTracker(benchmark::State& state) { hardDetect<vision::PageFinder>(state
 void hardTextbook(benchmark::State& state) { hardDetect<vision::TextbookFinder>(state); }
 BENCHMARK(hardTracker)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"photos", "page"})->Unit(benchmark::kMillisecond);
 BENCHMARK(hardTextbook)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"photos", "page"})->Unit(benchmark::kMillisecond);
+
+// The picture's features alone, in the hard camera's pictures of a Leafwise
+// page: ORB as the tracker sets it up, beside the detectors features2d has
+// for flat art (BRISK, AKAZE, AKAZE on the picture at half size).
+enum class Detector { orb, brisk, akaze, akazeHalf };
+void pictureFeatures(benchmark::State& state, Detector which) {
+  std::vector<cv::Mat> grays;
+  for (const auto& f : hardFrames(book(59), true)) {
+    cv::Mat g;
+    cv::cvtColor(f.image, g, cv::COLOR_BGR2GRAY);
+    if (which == Detector::akazeHalf) cv::resize(g, g, {}, 0.5, 0.5, cv::INTER_AREA);
+    grays.push_back(g);
+  }
+  cv::Ptr<cv::Feature2D> detector;
+  if (which == Detector::orb) {
+    auto orb = vision::makePictureOrb(1000);
+    orb->setScoreType(cv::ORB::FAST_SCORE);
+    detector = orb;
+  } else if (which == Detector::brisk) {
+    detector = cv::BRISK::create();
+  } else {
+    detector = cv::AKAZE::create();
+  }
+  std::vector<cv::KeyPoint> keypoints;
+  cv::Mat descriptors;
+  std::size_t i = 0, count = 0;
+  for (auto _ : state) {
+    detector->detectAndCompute(grays[i++ % grays.size()], cv::noArray(), keypoints, descriptors);
+    count += keypoints.size();
+  }
+  state.counters["features"] = double(count) / double(state.iterations());
+}
+BENCHMARK_CAPTURE(pictureFeatures, orb, Detector::orb)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pictureFeatures, brisk, Detector::brisk)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pictureFeatures, akaze, Detector::akaze)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(pictureFeatures, akazeHalf, Detector::akazeHalf)->Unit(benchmark::kMillisecond);
 
 // The candidate step alone, beside OpenCV's FLANN hierarchical clustering
 // index built alike (16 branches, leaves of 48, one tree) and given the same

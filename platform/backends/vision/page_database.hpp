@@ -46,7 +46,7 @@ struct PageFeatures {
 
 inline constexpr int kWorkingSide = 400;      // longer side of a page's working picture
 inline constexpr int kMinPageFeatures = 80;   // fewer than this and a page cannot load
-inline constexpr int kPageFeatures = 700;     // features kept per page from its sharp picture, as many from its softened one
+inline constexpr int kPageFeatures = 1000;    // features kept per page from its sharp picture, as many from its softened one
 inline constexpr double kSoftPageSigma = 1.0;  // Gaussian blur of the softened picture, working-picture pixels
 inline constexpr std::uint32_t kCacheVersion = 1;
 inline constexpr int kMinWorkingSide = 32;    // a working picture narrower than this keeps no features
