@@ -167,9 +167,10 @@ TEST_F(PlayMode, ScreenPositionsPressTheSameDrawnButtonInRunAndPlay) {
 }
 
 // A window of other proportions than the screen a script is written for
-// shows that screen whole between black bars, not stretched: its controls
-// sit where they sit on that screen, scaled and moved into the bars' gap,
-// and a point of the window maps onto the screen point drawn there.
+// (or than the default window's phone shape, once resized by hand) shows
+// that screen whole between black bars, not stretched: its controls sit
+// where they sit on that screen, scaled and moved into the bars' gap, and a
+// point of the window maps onto the screen point drawn there.
 TEST_F(PlayMode, AScreenOfOtherProportionsIsLetterboxedAndPointsMapIntoIt) {
   arbook::registerAllClasses();
   platform::Engine headless;
@@ -180,14 +181,18 @@ TEST_F(PlayMode, AScreenOfOtherProportionsIsLetterboxedAndPointsMapIntoIt) {
   phone.build(headless, {1080, 1920});
   struct Case {
     glm::ivec2 window;
+    bool scripted;     // a script's 1080 x 1920 screen, else the phone shape of a 540 x 960 window
     glm::ivec4 drawn;  // x, y, width, height
   };
-  for (const Case& c : {Case{{640, 640}, {140, 0, 360, 640}}, Case{{360, 900}, {0, 130, 360, 640}}}) {
+  for (const Case& c : {Case{{640, 640}, true, {140, 0, 360, 640}}, Case{{360, 900}, true, {0, 130, 360, 640}},
+                        Case{{640, 640}, false, {140, 0, 360, 640}}}) {
     const std::string at = std::to_string(c.window.x) + "x" + std::to_string(c.window.y);
-    SCOPED_TRACE(at);
+    SCOPED_TRACE(at + (c.scripted ? " scripted" : " phone-shaped"));
     TearDown();
     open(kBundledContent, "Animals Books Selection", c.window.x, c.window.y);
-    engine.service<platform::Screen>().writtenFor = {1080.0f, 1920.0f};  // as `screen 1080 1920` sets it
+    // As `screen 1080 1920` sets it, or no script's screen.
+    engine.service<platform::Screen>().writtenFor = c.scripted ? glm::vec2(1080.0f, 1920.0f) : glm::vec2(0.0f);
+    if (!c.scripted) frontend->setScreenShape({540.0f, 960.0f});
     frames(2);
     const cv::Mat p = picture();
     EXPECT_EQ(frontend->drawnArea(), c.drawn);
@@ -218,8 +223,9 @@ TEST_F(PlayMode, AScreenOfOtherProportionsIsLetterboxedAndPointsMapIntoIt) {
     SDL_PushEvent(&e);
     frontend->pollEvents();
     const glm::vec2 pointer(engine.nextInput().pointer);
-    const glm::vec2 expected((static_cast<float>(e.motion.x) - c.drawn.x) * 3.0f,
-                             1920.0f - (static_cast<float>(e.motion.y) - c.drawn.y) * 3.0f);
+    const float units = c.scripted ? 3.0f : 1.0f;  // screen pixels a window pixel
+    const glm::vec2 expected((static_cast<float>(e.motion.x) - c.drawn.x) * units,
+                             units * (640.0f - (static_cast<float>(e.motion.y) - c.drawn.y)));
     EXPECT_LT(glm::distance(pointer, expected), 0.5f) << pointer.x << ", " << pointer.y;
     clickOn("Read along");
     EXPECT_TRUE(engine.find("Editions/Choice")->activeInHierarchy());
