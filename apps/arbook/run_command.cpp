@@ -31,7 +31,6 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
   }
   std::unique_ptr<Session> session = Session::create(opt, out, err);
   if (!session) return kBadInput;
-  if (session->realSound()) session->paceToWallClock();
   // The camera options are there only with the vision module (modules.hpp).
   const VisionModule* vision = visionModule();
   // A camera, video or picture folder opens before the scene does: one that
@@ -45,6 +44,7 @@ int runHeadless(const RunOptions& opt, std::ostream& out, std::ostream& err) {
     }
   }
   if (!session->openScene(err)) return kBadInput;
+  if (session->realSound()) session->paceToWallClock();
   // With a camera the tracker works from its pictures; without --frames or a
   // scenario the run goes on until they end (a video's end).
   // The tracker is known here as a page tracker only: its code is the

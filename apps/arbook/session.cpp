@@ -161,7 +161,6 @@ std::unique_ptr<Session> Session::create(const SessionOptions& opt, std::ostream
   std::unique_ptr<Session> s(new Session(opt, content, *fps, out));
   s->scene_ = scene;
   s->scenario_ = std::move(scenario);
-  s->realSound_ = s->engine_.service<platform::AudioSystem>().useOutput(opt.audio) != "null";
   return s;
 }
 
@@ -173,6 +172,9 @@ void Session::paceToWallClock() {
 }
 
 bool Session::openScene(std::ostream& err) {
+  // The sound output too: a device that does not open warns only once the
+  // sources before it have opened.
+  realSound_ = engine_.service<platform::AudioSystem>().useOutput(opt_.audio) != "null";
   try {
     engine_.openScene(scene_);
   } catch (const platform::LoadError& e) {

@@ -53,7 +53,8 @@ class Session {
   // pause, from that moment on).
   void paceToWallClock();
 
-  // Opens the first scene; false after writing the error to `err`. The trace
+  // Opens the sound output (realSound() tells which it is from then on) and
+  // the first scene; false after writing the error to `err`. The trace
   // file is not touched yet, nor is anything printed: the records and the
   // printed lines wait in memory until startTrace().
   bool openScene(std::ostream& err);

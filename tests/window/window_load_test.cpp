@@ -258,11 +258,13 @@ TEST(PlayCommand, BadStartsAreOneLineAndExitTwo) {
       {"play --content " + kContent + " --scene MissingTexture --frames 1 --audio null", "absent.png"},
       {"play --content " + kContent + " --size 12 --frames 1 --audio null", "--size"},
       {"play --content " + kContent + " --screenshot shot.png --frames 1 --audio null", "--screenshot"},
+      // The camera opens before the sound device, whose warning would come first.
+      {"play --content " + kContent + " --camera 99 --frames 1 --audio openal", "camera 99: cannot open the camera"},
   };
   for (const Case& c : cases) {
     std::string err;
     // Mesa's loader, asked to say all it does, still says nothing here (not --verbose).
-    EXPECT_EQ(runProgram(c.args, err, "LIBGL_DEBUG=verbose"), 2) << c.args;
+    EXPECT_EQ(runProgram(c.args, err, "LIBGL_DEBUG=verbose ALSA_CONFIG_PATH=/nonexistent"), 2) << c.args;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
   }
