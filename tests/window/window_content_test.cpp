@@ -115,7 +115,9 @@ TEST_F(BookContent, AnAnimalsCardLeavesItsPagesNameAndModelInSight) {
             glm::vec3(anchor.object().worldMatrix() * glm::vec4(x, 0.0f, z, 1.0f)), pixel));
         keep.push_back(pixel);
       }
-    const platform::SceneObject& model = *engine.find("Pages/africanelephant/AfricanElephant");
+    // The model's own frame (its Look: 1 high, leaning back like a pop-up),
+    // so that the point is the middle of the model as drawn.
+    const platform::SceneObject& model = *engine.find("Pages/africanelephant/AfricanElephant/Look");
     glm::vec2 middle;
     ASSERT_TRUE(frontend->view().project(glm::vec3(model.worldMatrix() * glm::vec4(0.0f, 0.5f, 0.0f, 1.0f)), middle));
     EXPECT_GT(share(p, around(middle, 12), [](const cv::Vec3b& c) { return !backdrop(c); }), 0.5);

@@ -24,8 +24,10 @@ Run with Debian's Python (it needs python3-pil and python3-numpy):
 import argparse
 import hashlib
 import json
+import multiprocessing
 import pathlib
 import random
+import subprocess
 import sys
 
 from PIL import Image, ImageDraw
@@ -137,8 +139,23 @@ def picture_of_stamp(path):
 BOOK_LIST = ["Leafwise", "Age3to6", "AlphabetLeafwise", "Fruits", "Veggies"]
 
 
+def _write_page(job):
+    content, book, page, subject, names, salt = job
+    draw_page(book, page, subject, names, salt).save(content / "pages" / book / f"{page}.png", optimize=True)
+    return page
+
+
+def write_pages(content, book, todo, names, salt, label):
+    """Draws the pages `todo` ((page, subject) pairs) of `book`, four at a time."""
+    (content / "pages" / book).mkdir(parents=True, exist_ok=True)
+    jobs = [(content, book, page, subject, names, salt.get(f"{book}/{page}", 0)) for page, subject in todo]
+    with multiprocessing.Pool(4) as pool:
+        for i, _ in enumerate(pool.imap_unordered(_write_page, jobs)):
+            print(f"\r{label}: page {i + 1} of {len(jobs)}", end="", file=sys.stderr)
+    print(file=sys.stderr)
+
+
 def scores(arbook, content, book):
-    import subprocess
     run = subprocess.run([str(arbook), "pages", "score", "--content", str(content), "--scene", book],
                          capture_output=True, text=True, check=True)
     out = {}
@@ -149,22 +166,37 @@ def scores(arbook, content, book):
     return out
 
 
+SETTLE_AT = 60  # a page scoring less is drawn again
+
+
 def settle(args):
+    """Each round draws every page of a book still under SETTLE_AT from the
+    round's seed, and keeps each new picture that scores higher than the one
+    it replaces; the others are put back."""
     names = json.loads((ROOT / "content" / "names.json").read_text())
     salt = salts()
     for book in BOOK_LIST:
         pages = dict(book_pages(args.content, book))
-        for round_ in range(8):
-            weak = {p: s for p, s in scores(args.settle, args.content, book).items() if s < 60}
-            print(f"{book}: round {round_}: {len(weak)} pages under 60 {sorted(weak)}", file=sys.stderr)
+        best = scores(args.settle, args.content, book)
+        for round_ in range(1, args.rounds + 1):
+            weak = sorted(p for p, s in best.items() if s < SETTLE_AT and p in pages)
+            print(f"{book}: round {round_}: {len(weak)} pages under {SETTLE_AT}", file=sys.stderr)
             if not weak:
                 break
-            for page in weak:
-                key = f"{book}/{page}"
-                salt[key] = salt.get(key, 0) + 1
-                draw_page(book, page, pages[page], names, salt[key]).save(
-                    args.content / "pages" / book / f"{page}.png", optimize=True)
-    SALTS.write_text(json.dumps(dict(sorted(salt.items())), indent=1) + "\n")
+            folder = args.content / "pages" / book
+            kept = {p: (folder / f"{p}.png").read_bytes() for p in weak}
+            tried = dict(salt, **{f"{book}/{p}": 1000 * round_ + salt.get(f"{book}/{p}", 0) for p in weak})
+            write_pages(args.content, book, [(p, pages[p]) for p in weak], names, tried, f"{book} round {round_}")
+            now = scores(args.settle, args.content, book)
+            for p in weak:
+                if now.get(p, 0) > best[p]:
+                    best[p], salt[f"{book}/{p}"] = now[p], tried[f"{book}/{p}"]
+                else:
+                    (folder / f"{p}.png").write_bytes(kept[p])
+        SALTS.write_text(json.dumps(dict(sorted(salt.items())), indent=1) + "\n")
+        under = sorted(p for p, s in best.items() if s < SETTLE_AT)
+        print(f"{book}: {len(under)} pages under {SETTLE_AT}: {' '.join(under)}", file=sys.stderr)
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -172,8 +204,9 @@ def main():
     parser.add_argument("--pages", action="store_true", help="write the pages only")
     parser.add_argument("--models", action="store_true", help="write the models only")
     parser.add_argument("--settle", type=pathlib.Path, metavar="ARBOOK",
-                        help="with the pages: score them with this arbook program and draw the weak ones again "
-                             "from another seed until each scores at least 60 (noted in page_salts.json)")
+                        help="score the pages with this arbook program and draw each under 60 again from "
+                             "another seed, keeping the better picture (the seeds kept are noted in page_salts.json)")
+    parser.add_argument("--rounds", type=int, default=3, help="with --settle: how many seeds to try a page with")
     args = parser.parse_args()
     if args.settle:
         return settle(args)
@@ -184,14 +217,7 @@ def main():
     for book in books:
         pages = book_pages(args.content, book)
         if args.pages or both:
-            out = args.content / "pages" / book
-            out.mkdir(parents=True, exist_ok=True)
-            salt = salts()
-            for i, (page, subject) in enumerate(pages):
-                draw_page(book, page, subject, names, salt.get(f"{book}/{page}", 0)).save(out / f"{page}.png",
-                                                                                       optimize=True)
-                print(f"\r{book}: page {i + 1} of {len(pages)}", end="", file=sys.stderr)
-            print(file=sys.stderr)
+            write_pages(args.content, book, pages, names, salts(), book)
         for page, subject in pages:
             if subject not in ("KidsCover", "Instruction"):
                 models[subject] = book

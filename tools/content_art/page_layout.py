@@ -185,8 +185,8 @@ def letters(page, rng, text, box, colour, size=40):
             ImageDraw.Draw(tile).text((tile.width / 2, tile.height / 2), ch, font=f, fill=(255, 255, 255),
                                       anchor="mm", stroke_width=3 * S, stroke_fill=edge)
             tile = tile.rotate(rng.uniform(-16, 16), resample=Image.Resampling.BICUBIC)
-            page.paste(tile, (int(x + w / 2 - tile.width / 2), int(mid - tile.height / 2 + rng.uniform(-6, 6) * S)),
-                       tile)
+            lift = rng.uniform(-6, 6) * S
+            page.paste(tile, (int(x + w / 2 - tile.width / 2), int(mid - tile.height / 2 + lift)), tile)
         x += w
 
 

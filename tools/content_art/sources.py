@@ -19,7 +19,8 @@ CLIPART = "/usr/share/openclipart/svg"
 
 PICTURE = {
     # animals
-    "AfricanElephant": "animals/mammals/elephant", "IndianElephant": "~animals/mammals/elephant",
+    "AfricanElephant": "svg:animals/mammals/elefante01_architetto_fr_01",
+    "IndianElephant": "svg:animals/mammals/elefante02_architetto_fr_01",
     "Bat": "svg:animals/bat_orlando_karam_", "Beagle": "svg:animals/mammals/dogs/beagle_copper_ganson",
     "Camel": "animals/mammals/camel/dromedary", "CaneCorso": "~animals/mammals/dogs/dingo",
     "Cane": "~animals/mammals/dogs/dingo",
@@ -39,7 +40,7 @@ PICTURE = {
     "Giraffe": "animals/mammals/giraffe", "BoxTurtle": "shape:turtle", "SeaTurtle": "~shape:turtle-sea",
     "SnappingTurtle": "shape:turtle-spiky", "Snapping": "shape:turtle-spiky",
     "BrownBear": "animals/mammals/bears/european-bear", "Butterfly": "animals/insects/cartoon/butterfly",
-    "Chicken": "animals/birds/hen", "Crab": "animals/fish/lobster", "Crocodile": "shape:crocodile",
+    "Chicken": "svg:animals/birds/gallo_di_profilo_archite_01", "Crab": "animals/fish/lobster", "Crocodile": "shape:crocodile",
     "DeerMale": "animals/mammals/deer/wapiti", "MaleDeer": "animals/mammals/deer/wapiti",
     "Deer": "animals/mammals/deer/doe", "FireSalamander": "shape:salamander",
     "Frog": "animals/amphibians/frog", "Goat": "animals/mammals/bovines/goat",
@@ -54,7 +55,7 @@ PICTURE = {
     # the alphabet's items
     "Astronaut": "space/spacewalk", "Bee": "animals/insects/bee", "Dino": "animals/dinosaur/cartoon/dinosaurSings",
     "Elephant": "animals/mammals/elephant", "Gorilla": "animals/mammals/apes/gorilla",
-    "Helicopter": "shape:helicopter", "Igloo": "shape:igloo", "Joker": "seasonal/newyears/party-hat",
+    "Helicopter": "shape:helicopter", "Igloo": "shape:igloo", "Joker": "svg:people/card_figure_joker_nic_r",
     "Kite": "shape:kite", "Moon": "space/moon/moon_full", "Nest": "seasonal/easter/chick-in-egg",
     "Owl": "animals/birds/owl", "Queen": "shape:crown", "Rhino": "animals/mammals/rhino_black",
     "Spaceship": "space/apollo_lander", "Turtle": "shape:turtle", "Umbrella": "shape:umbrella",
@@ -62,12 +63,13 @@ PICTURE = {
     # fruits
     "BlackCurrant": "~food/fruit/cartoon/blueberry", "Blueberry": "food/fruit/cartoon/blueberry",
     "Cherry": "food/fruit/Cherry_Stella", "Coconut": "shape:round", "Apricot": "food/fruit/apricot",
-    "Kiwi": "food/fruit/kiwi", "Watermelon": "shape:melon", "Plum": "food/fruit/cartoon/prune",
+    "Kiwi": "food/fruit/kiwi", "Watermelon": "svg:food/fruit/watermelon_james_kilfige_01",
+    "Plum": "svg:food/fruit/la_prugna_architetto_fra_01",
     "Mango": "food/fruit/mango", "Avocado": "food/fruit/avocado", "Orange": "svg:food/fruit/orange_dave_pena_01",
     "Pomegranate": "food/fruit/pomegranate", "Grapes": "food/fruit/grapes",
     "Pineapple": "svg:food/fruit/pineapple", "Grapefruit": "food/fruit/orange_seville", "Papya": "shape:long",
-    "Peach": "food/fruit/cartoon/peach", "Apple": "svg:food/fruit/another_apple_01", "Strawberry": "svg:food/fruit/strawberry_01",
-    "Banana": "food/fruit/banana", "Pear": "food/fruit/pear", "Raspberry": "food/fruit/raspberry",
+    "Peach": "svg:food/fruit/pesca_architetto_frances_01", "Apple": "svg:food/fruit/another_apple_01", "Strawberry": "svg:food/fruit/strawberry_01",
+    "Banana": "svg:food/fruit/bananas_nicu_buculei_01", "Pear": "svg:food/fruit/pera_architetto_francesc_01", "Raspberry": "food/fruit/raspberry",
     "Guava": "food/fruit/apple_granny_smith", "Dates": "~shape:long-smooth", "DragonFruit": "shape:bulb",
     "Lychee": "plants/trees/rambutan", "Fig": "~shape:bulb", "PassionFruit": "~shape:round",
     # vegetables
@@ -78,9 +80,9 @@ PICTURE = {
     "Cucumber": "~shape:long-smooth", "Eggplant": "food/vegetables/eggplant", "Fennel": "~shape:bulb-smooth",
     "Garlic": "svg:food/vegetables/aglio_architetto_frances_01", "Ginger": "food/spices/ginger", "LadyFinger": "shape:long-pod",
     "Leek": "~shape:stalks", "Mushroom": "svg:plants/mushroom", "Onion": "svg:food/vegetables/onion_joerg_rosenbauer_01",
-    "Parsnip": "shape:root-cone", "Potato": "svg:food/breads_and_carbs/potato_nicu_buculei_01", "Pumpkin": "food/vegetables/pumpkin_small",
+    "Parsnip": "shape:root-cone", "Potato": "svg:food/breads_and_carbs/potato_nicu_buculei_01", "Pumpkin": "svg:food/zucca_architetto_frances_01",
     "Radicchio": "food/vegetables/redlettuce", "Radish": "svg:food/vegetables/ravanello_architetto_fra_01", "SweetPotato": "food/vegetables/yam",
-    "Tomato": "food/vegetables/tomato", "Turnip": "~shape:root-cone-small", "Zucchini": "food/vegetables/pattypan_squash",
+    "Tomato": "svg:food/pomodori_architetto_fran_01", "Turnip": "~shape:root-cone-small", "Zucchini": "food/vegetables/pattypan_squash",
     # the produce books' character and its speech
     "Boy": "shape:boy",
     # the first-edition book's decoration
@@ -91,9 +93,9 @@ PICTURE = {
 
 # Subjects shown by the picture of a related one (listed in the docs).
 NEAREST = {
-    "IndianElephant", "CaneCorso", "Cane", "CapeBuffalo", "CelticWolfhound", "Celtic", "ComodoDragon",
+    "CaneCorso", "Cane", "CapeBuffalo", "CelticWolfhound", "Celtic", "ComodoDragon",
     "GreenLizard", "HellenicHound", "Hellnic", "Leopard", "LonghornCattle", "Pug", "ScottlandCattle",
-    "Crab", "PerchFish", "Pike", "Salmon", "WhiteShark", "Wolf", "Joker", "Nest", "BlackCurrant", "Plum",
+    "Crab", "PerchFish", "Pike", "Salmon", "WhiteShark", "Wolf", "Nest", "BlackCurrant",
     "Grapefruit", "Guava", "Lychee", "Cabbage", "Zucchini", "SwanGoose", "Ibex",
 }
 
@@ -107,7 +109,7 @@ SOUND = {
     "Zebra": "animals/mammals/equines/zebra", "Cattle": "animals/mammals/bovines/bull",
     "Cow": "animals/mammals/bovines/cow", "Goat": "animals/mammals/bovines/goat",
     "Sheep": "animals/mammals/bovines/sheep", "Rat": "animals/mammals/rodents/mouse",
-    "Chicken": "animals/birds/hen", "Horse": "animals/mammals/equines/horse", "Giraffe": "animals/mammals/giraffe",
+    "Chicken": "svg:animals/birds/gallo_di_profilo_archite_01", "Horse": "animals/mammals/equines/horse", "Giraffe": "animals/mammals/giraffe",
     "Deer": "animals/mammals/deer/deer", "Beagle": "svg:animals/mammals/dogs/beagle_copper_ganson",
     "CelticWolfhound": "animals/mammals/dogs/dog", "CaneCorso": "animals/mammals/dogs/dog",
     "Frog": "animals/amphibians/frog", "Ibex": "animals/mammals/bovines/mountaingoat",
