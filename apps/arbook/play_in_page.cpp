@@ -92,6 +92,9 @@ int playInPage(PlayRun run, std::ostream& out, std::ostream& err) {
     err << "error: a play run is already going in this page\n";
     return kBadInput;
   }
+  // The page's canvas is the phone's screen itself, whichever way it is
+  // held: the scenes take its shape, with no bars about them.
+  run.frontend->setScreenShape(glm::vec2(0.0f));
   int status = kOk;
   try {
     // A scenario plays at once, frame after frame, before the page shows.

@@ -30,7 +30,9 @@ try {
   page.on('pageerror', e => failures.push(`page error: ${e.message}`));
   const phone = { width: 540, height: 960, deviceScaleFactor: 2, hasTouch: true, isMobile: true };
   await page.setViewport(phone);
-  await page.goto(`http://127.0.0.1:${server.address().port}/play.html?camera=synthetic`);
+  // The intro's titles take eight seconds of game time before the Start
+  // button shows: fixed steps of a tenth of a second get there sooner.
+  await page.goto(`http://127.0.0.1:${server.address().port}/play.html?camera=synthetic&arg=--fps&arg=10`);
   // puppeteer's own evaluations count as the user's gestures, which would
   // let sound start before any tap: the page is read through the protocol
   // instead, as no gesture.
@@ -56,7 +58,7 @@ try {
     }
   };
 
-  let s = await until('the start scene runs', s => s.running && s.frame >= 5 && s.buttons.length > 0);
+  let s = await until('the start scene runs past its titles', s => s.running && s.frame >= 100 && s.buttons.length > 0);
   check(s.scene === 'Intro', `the start scene is the catalogue's (${s.scene})`);
   check(s.width === 1080 && s.height === 1920, `the canvas is drawn at the device's pixels (${s.width}x${s.height})`);
 
