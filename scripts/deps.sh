@@ -18,6 +18,8 @@ packages=(cmake ninja-build g++ pkg-config libglm-dev nlohmann-json3-dev libfmt-
           fonts-dejavu-core
           # the clang sanitizer and fuzz builds
           clang libclang-rt-14-dev
+          # the linker the native builds use (cmake/linker.cmake)
+          lld
           # counting the instructions of a load (tools/count_load_instructions.py)
           valgrind
           # photographs used as pages and backgrounds by the tracker's accuracy report (docs/tracking.md)

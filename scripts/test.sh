@@ -11,6 +11,24 @@
 # out; docs/web.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+# Each stage ends with a line giving its time ("== default build and tests:
+# 9 min 12 s"), and the run with the whole time, so a slow stage shows.
+run_start=$(date +%s)
+stage=""
+took() { local s=$(( $(date +%s) - $1 )); echo "$(( s / 60 )) min $(( s % 60 )) s"; }
+end_stage() {
+  [ -n "$stage" ] && echo "== $stage: $(took "$stage_start")${1:+ ($1)}"
+  stage=""
+}
+begin_stage() {
+  end_stage
+  stage=$1
+  stage_start=$(date +%s)
+}
+trap 'status=$?; [ $status -eq 0 ] || end_stage "failed"; echo "== whole run: $(took "$run_start")"' EXIT
+
+begin_stage "setup"
 scripts/deps.sh
 
 # Every native build goes through the machine's compiler cache (ccache), with
@@ -21,11 +39,13 @@ if [ "${ARBOOK_CCACHE:-1}" != 0 ] && command -v ccache >/dev/null; then
   export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 fi
 
+begin_stage "default build and tests"
 echo "== default build"
 cmake --preset default -DARBOOK_WERROR=ON >/dev/null
 cmake --build --preset default
 ctest --preset default
 
+begin_stage "clang-sanitize build and tests"
 echo "== clang-sanitize build"
 cmake --preset clang-sanitize -DARBOOK_WERROR=ON >/dev/null
 cmake --build --preset clang-sanitize
@@ -41,6 +61,7 @@ ctest --preset clang-sanitize -E "$no_leak_check"
     ctest --output-on-failure -j 8 -R "$no_leak_check")
 
 if [ "${FUZZ_SECONDS:-20}" != 0 ]; then
+  begin_stage "fuzzing"
   FUZZ_SECONDS="${FUZZ_SECONDS:-20}" tests/fuzz/run.sh build/clang-sanitize
 fi
 
@@ -49,6 +70,7 @@ fi
 # every Arm test; docs/arm.md). It skips itself, saying why, when the cross
 # tools cannot be set up; ARBOOK_TEST_ARM=0 leaves it out.
 if [ "${ARBOOK_TEST_ARM:-1}" != 0 ]; then
+  begin_stage "arm64 build and tests"
   scripts/test-arm.sh
 else
   echo "== arm64 build not run: ARBOOK_TEST_ARM=0"
@@ -61,5 +83,7 @@ if [ "${ARBOOK_TEST_WEB:-1}" = 0 ]; then
 elif ! scripts/deps-web.sh; then
   echo "== web build SKIPPED: emscripten, chromium or the WebAssembly libraries cannot be set up here (see above)"
 else
+  begin_stage "web build and tests"
   scripts/web.sh test
 fi
+end_stage
