@@ -11,8 +11,10 @@ namespace platform::vision {
 
 namespace {
 
-const cv::Size kFlowWindow(15, 15);
+// Following: an 11x11 window follows as well as 15x15 at half the work.
+const cv::Size kFlowWindow(11, 11);
 constexpr int kFlowLevels = 3;
+constexpr float kSmallMove = 2.0f;  // pixels a picture: below it, the flow's two finest levels suffice
 // Points a page is followed by, spread over it. 32 follow as well as 64
 // (same pages found, corner error a little lower on the hard camera) at a
 // quarter less time while 20 pages are followed.
@@ -318,8 +320,18 @@ bool PageFinder::refine(const PageFeatures& page, PageTrack& t) {
 
 void PageFinder::follow(PageTrack& t) {
   if (t.points.size() < 6) return;
-  cv::calcOpticalFlowPyrLK(previous_, pyramid_, t.points, to_, status_, error_, kFlowWindow, kFlowLevels,
+  // A page that hardly moved since the last picture is followed over the
+  // two finest levels only: the coarse ones are for large motions.
+  const int levels = t.moved < kSmallMove ? 1 : kFlowLevels;
+  cv::calcOpticalFlowPyrLK(previous_, pyramid_, t.points, to_, status_, error_, kFlowWindow, levels,
                            cv::TermCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 20, 0.03));
+  moves_.clear();
+  for (std::size_t i = 0; i < to_.size(); ++i)
+    if (status_[i]) moves_.push_back(float(cv::norm(to_[i] - t.points[i])));
+  if (!moves_.empty()) {
+    std::nth_element(moves_.begin(), moves_.begin() + std::ptrdiff_t(moves_.size() / 2), moves_.end());
+    t.moved = moves_[moves_.size() / 2];
+  }
   from_.clear();
   back_.clear();
   const cv::Rect inside(0, 0, gray_.cols, gray_.rows);

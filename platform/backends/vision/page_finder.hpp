@@ -36,6 +36,7 @@ struct PageTrack {
   int checkedPoints = 0;      // points at the last check
   float quality = 0.0f;       // 0..1
   int inliers = 0;            // point pairs the last homography was fit to
+  float moved = 1e9f;         // how far its points moved from the last picture, median, pixels
   cv::Matx33d homography;     // working-picture pixels of the page to picture pixels
   std::array<cv::Point2f, 4> corners{};  // in the picture, clockwise from the page's top left
   cv::Matx33d rotation = cv::Matx33d::eye();  // page to camera, OpenCV camera axes
@@ -88,7 +89,7 @@ class PageFinder {
   std::vector<PageDatabase::Match> matches_;
   std::vector<cv::Point2f> from_, to_, back_;
   std::vector<unsigned char> status_, mask_;
-  std::vector<float> error_;
+  std::vector<float> error_, moves_;
   std::vector<std::vector<cv::Point2f>> refinePoints_;  // by page, made when a page is first refined
 };
 
