@@ -366,6 +366,32 @@ TEST_F(SmallBook, APageIsFoundOnceFollowedAndLostAfterItsLastFailures) {
   }
 }
 
+// A page held still is followed over fewer flow levels; when it then jumps
+// it is still where the picture shows it, in that very picture, and never
+// lost on the way.
+TEST_F(SmallBook, AStillPageThatJumpsIsFollowedToWhereItWent) {
+  const auto db = vision::PageDatabase::load(images());
+  std::vector<vision::SyntheticPage> art;
+  for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
+  const auto k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
+  vision::SyntheticCamera camera(art, k, {});
+  vision::PageFinder finder(db, k);
+  vision::CameraFrame frame;
+  vision::Placement p;
+  p.coverage = 0.3;
+  p.noise = 1;
+  std::uint64_t picture = 0;
+  for (const double x : {0.0, 0.0, 0.0, 0.0, 0.25, 0.25, -0.2}) {
+    SCOPED_TRACE(fmt::format("picture {}, x {}", picture, x));
+    p.x = x;
+    camera.render({1}, {p}, picture++, frame);
+    finder.process(frame.image);
+    ASSERT_EQ(finder.tracks().size(), 1u);
+    EXPECT_TRUE(finder.lost().empty());
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_LT(cv::norm(finder.tracks()[0].corners[i] - frame.truth[0].corners[i]), 1.0);
+  }
+}
+
 // The pages of the running scene, as the camera tracker loads them: each
 // with its anchor's printed width, which sets how far the tracker puts it.
 TEST_F(SmallBook, ScenePagesCarryTheirAnchorsPrintedWidth) {
