@@ -298,7 +298,9 @@ TEST_F(SmallBook, MeasuredPoseMatchesTheTruth) {
   struct Case {
     double coverage, tilt, direction, turn, x, y;
   };
-  for (const Case& c : {Case{0.5, 0, 0, 0, 0, 0}, Case{0.3, 40, 30, 25, 0.4, -0.3}, Case{0.15, 20, 100, -60, -0.5, 0.5}}) {
+  // Upside down and steeply tilted too.
+  for (const Case& c : {Case{0.5, 0, 0, 0, 0, 0}, Case{0.3, 40, 30, 25, 0.4, -0.3}, Case{0.15, 20, 100, -60, -0.5, 0.5},
+                        Case{0.3, 30, 200, 180, 0.2, 0.2}, Case{0.4, 52, 0, 100, 0, 0}}) {
     SCOPED_TRACE(fmt::format("coverage {} tilt {} turn {}", c.coverage, c.tilt, c.turn));
     vision::Placement p;
     p.coverage = c.coverage;

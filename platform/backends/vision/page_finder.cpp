@@ -64,6 +64,20 @@ bool plausible(const std::array<cv::Point2f, 4>& c, cv::Size picture) {
   return true;
 }
 
+// A match's turn: its picture corner's orientation less its page corner's,
+// in kTurnBins steps. The corners of a page turned in the picture turn
+// alike, give or take what tilt does to them.
+constexpr int kTurnBins = 12;   // 30 degrees each
+constexpr int kTurnReach = 2;   // steps either side of the most common turn a match may lie: 150 degrees in all
+int turnBin(float picture, float page) {
+  const float d = std::fmod(picture - page + 720.0f, 360.0f);
+  return std::clamp(int(d * (kTurnBins / 360.0f)), 0, kTurnBins - 1);
+}
+int turnGap(int a, int b) {
+  const int d = std::abs(a - b);
+  return std::min(d, kTurnBins - d);
+}
+
 std::array<cv::Point2f, 4> project(const cv::Matx33d& h, const PageFeatures& page) {
   std::array<cv::Point2f, 4> out;
   const auto corners = page.corners();
@@ -230,14 +244,29 @@ bool PageFinder::adopt(PageTrack& t, const cv::Mat& h, const PageFeatures& page,
 bool PageFinder::verify(int page, PageTrack& track) {
   findFeatures();
   const PageFeatures& pf = pages_->pages()[std::size_t(page)];
+  // Only matches near the most common turn go to the homography: a
+  // candidate with too few of them is given up before it, and the others
+  // would only be its outliers.
+  const auto turnOf = [&](std::size_t q) {
+    return turnBin(keypoints_[q].angle, pf.keypoints[std::size_t(matches_[q].row)].angle);
+  };
+  std::array<int, kTurnBins> turns{};
+  for (std::size_t q = 0; q < matches_.size(); ++q)
+    if (matches_[q].page == page) ++turns[std::size_t(turnOf(q))];
+  int turn = 0, agreeing = -1;
+  for (int b = 0; b < kTurnBins; ++b) {
+    int n = 0;
+    for (int k = -kTurnReach; k <= kTurnReach; ++k) n += turns[std::size_t((b + k + kTurnBins) % kTurnBins)];
+    if (n > agreeing) agreeing = n, turn = b;
+  }
+  if (agreeing < settings_.minInliers) return false;
   from_.clear();
   to_.clear();
   for (std::size_t q = 0; q < matches_.size(); ++q)
-    if (matches_[q].page == page) {
+    if (matches_[q].page == page && turnGap(turnOf(q), turn) <= kTurnReach) {
       from_.push_back(pf.points[std::size_t(matches_[q].row)]);
       to_.push_back(keypoints_[q].pt);
     }
-  if (int(from_.size()) < settings_.minInliers) return false;
   // OpenCV's USAC with its fast settings: a candidate whose matches fit no
   // homography is given up after far fewer models than RANSAC's full 1,000
   // (a photograph's texture behind the page brings many such candidates).
