@@ -5,9 +5,11 @@
 #include <nlohmann/json.hpp>
 #include <opencv2/imgproc.hpp>
 #include <sstream>
+#include <tuple>
 
 #include "platform/backends/vision/page_art.hpp"
 #include "platform/backends/vision/page_score.hpp"
+#include "platform/backends/vision/tracking_report.hpp"
 
 namespace {
 
@@ -116,6 +118,41 @@ TEST(PageScore, EachPageIsMeasuredOnItsOwn) {
     EXPECT_EQ(alone[i].found, scores[i].found);
     EXPECT_EQ(alone[i].mistaken, scores[i].mistaken);
     EXPECT_EQ(alone[i].score, scores[i].score);
+  }
+}
+
+// The placements every page is drawn at are the report's 25 %+ pictures up
+// to 45 degrees, and as a set as hard as many of them: their means of tilt,
+// light and hands lie far closer to those of a large draw than chance
+// would put 96 plain draws.
+TEST(PageScore, PlacementsAreAFairSetOfTheReportsPictures) {
+  const auto placements = vision::scorePlacements(48, 1, 4);
+  ASSERT_EQ(placements.size(), 96u);
+  cv::RNG rng(99);
+  std::vector<vision::Placement> many;
+  while (many.size() < 20000) {
+    const vision::Placement p = vision::reportPlacement(rng, true, 4);
+    if (p.coverage >= 0.25 && p.tilt <= 45) many.push_back(p);
+  }
+  const auto mean = [](const std::vector<vision::Placement>& set, double (*of)(const vision::Placement&)) {
+    double sum = 0;
+    for (const auto& p : set) sum += of(p);
+    return sum / double(set.size());
+  };
+  using Of = double (*)(const vision::Placement&);
+  for (const auto& [name, of, spread] : std::vector<std::tuple<const char*, Of, double>>{
+           {"tilt", [](const vision::Placement& p) { return p.tilt; }, 13.0},
+           {"light", [](const vision::Placement& p) { return p.light; }, 0.32},
+           {"hand", [](const vision::Placement& p) { return double(p.hand > 0); }, 0.5},
+           {"photograph", [](const vision::Placement& p) { return double(p.background >= 0); }, 0.46}}) {
+    SCOPED_TRACE(name);
+    // A plain draw of 96 lands within a tenth of a standard deviation of
+    // the large draw's mean one time in twelve.
+    EXPECT_LT(std::abs(mean(placements, of) - mean(many, of)), 0.05 * spread) << mean(placements, of) << " " << mean(many, of);
+  }
+  for (const auto& p : placements) {
+    EXPECT_GE(p.coverage, 0.25);
+    EXPECT_LE(p.tilt, 45.0);
   }
 }
 

@@ -38,14 +38,13 @@ double flatShare(const cv::Mat& gray) {
   return flat / 64.0;
 }
 
-// What makes a picture hard to find a page in, as numbers, each also
-// squared: the means of these over a set of placements say how hard the
-// set is and how widely its pictures vary.
+// What makes a picture hard to find a page in, as numbers (the tilt and
+// the light also squared, as too much light loses pages as too little):
+// their means over a set of placements say how hard the set is.
 std::vector<double> hardness(const Placement& p, int backgrounds) {
-  const double plain[] = {p.tilt,  p.light, p.hand,  p.bend,  p.glare, p.motion, p.defocus,
-                          p.coverage, p.noise, p.shot / std::max(0.2, p.light), p.blur, p.jpeg, p.x, p.y};
-  std::vector<double> f;
-  for (double v : plain) f.insert(f.end(), {v, v * v});
+  std::vector<double> f{p.tilt,          p.tilt * p.tilt,     p.light,  p.light * p.light, double(p.hand > 0),
+                        p.hand,          p.bend,              double(p.glare > 0), p.motion, p.defocus,
+                        p.coverage,      double(std::abs(p.x) > 1)};
   for (int b = -1; b < backgrounds; ++b) f.push_back(p.background == b);
   return f;
 }
@@ -53,25 +52,26 @@ std::vector<double> hardness(const Placement& p, int backgrounds) {
 }  // namespace
 
 std::vector<Placement> scorePlacements(int count, std::uint64_t seed, int backgrounds) {
-  constexpr std::size_t kChoice = 16;  // placements drawn for each one taken
+  constexpr std::size_t kChoice = 128;  // placements drawn for each one taken
   const std::size_t wanted = std::size_t(std::max(1, count)) * 2, pool = wanted * kChoice;
   cv::RNG rng(seed);
   std::vector<Placement> drawn;
   std::vector<std::vector<double>> features;
-  while (drawn.size() < pool) {
+  for (std::size_t tries = 0; drawn.size() < pool && tries < pool * 100; ++tries) {
     const Placement p = reportPlacement(rng, true, backgrounds);
     if (p.coverage < 0.25 || p.tilt > 45) continue;
     drawn.push_back(p);
     features.push_back(hardness(p, backgrounds));
   }
+  if (drawn.size() < kChoice) return drawn;
   // Each measure in the pool's standard deviations from the pool's mean.
   const std::size_t n = features.front().size();
   for (std::size_t k = 0; k < n; ++k) {
     double mean = 0, square = 0;
     for (const auto& f : features) mean += f[k];
-    mean /= double(pool);
+    mean /= double(drawn.size());
     for (const auto& f : features) square += (f[k] - mean) * (f[k] - mean);
-    const double deviation = std::sqrt(square / double(pool));
+    const double deviation = std::sqrt(square / double(drawn.size()));
     for (auto& f : features) f[k] = deviation > 0 ? (f[k] - mean) / deviation : 0.0;
   }
   // Of each kChoice in turn, the one that brings the means of those taken
@@ -79,7 +79,7 @@ std::vector<Placement> scorePlacements(int count, std::uint64_t seed, int backgr
   // an unlucky one.
   std::vector<Placement> out;
   std::vector<double> sum(n, 0.0);
-  for (std::size_t first = 0; first < pool; first += kChoice) {
+  for (std::size_t first = 0; first + kChoice <= drawn.size(); first += kChoice) {
     std::size_t best = first;
     double bestGap = -1;
     for (std::size_t i = first; i < first + kChoice; ++i) {
@@ -102,7 +102,7 @@ struct Measured {
 };
 
 // The page drawn through the hard camera at `placements` in turn, each
-// picture looked at from a fresh start, until `wanted` pictures show it
+// picture looked at from a fresh start, until `s.pictures` pictures show it
 // filling a quarter of the picture or more (as the report counts them).
 Measured measure(PageFinder& finder, int index, const SyntheticPage& art, const std::vector<Placement>& placements,
                  const ScoreSettings& s) {
