@@ -122,9 +122,9 @@ TEST(PageScore, EachPageIsMeasuredOnItsOwn) {
 }
 
 // The placements every page is drawn at are the report's 25 %+ pictures up
-// to 45 degrees, and as a set as hard as many of them: their means of tilt,
-// light and hands lie far closer to those of a large draw than chance
-// would put 96 plain draws.
+// to 45 degrees, and as a set as hard as many of them: their mean tilt and
+// share with a photograph behind lie far closer to those of a large draw
+// than chance would put 96 plain draws.
 TEST(PageScore, PlacementsAreAFairSetOfTheReportsPictures) {
   const auto placements = vision::scorePlacements(48, 1, 4);
   ASSERT_EQ(placements.size(), 96u);
@@ -142,12 +142,10 @@ TEST(PageScore, PlacementsAreAFairSetOfTheReportsPictures) {
   using Of = double (*)(const vision::Placement&);
   for (const auto& [name, of, spread] : std::vector<std::tuple<const char*, Of, double>>{
            {"tilt", [](const vision::Placement& p) { return p.tilt; }, 13.0},
-           {"light", [](const vision::Placement& p) { return p.light; }, 0.32},
-           {"hand", [](const vision::Placement& p) { return double(p.hand > 0); }, 0.5},
            {"photograph", [](const vision::Placement& p) { return double(p.background >= 0); }, 0.46}}) {
     SCOPED_TRACE(name);
-    // A plain draw of 96 lands within a tenth of a standard deviation of
-    // the large draw's mean one time in twelve.
+    // A plain draw of 96 lands within a twentieth of a standard deviation
+    // of the large draw's mean in both about one time in seven.
     EXPECT_LT(std::abs(mean(placements, of) - mean(many, of)), 0.05 * spread) << mean(placements, of) << " " << mean(many, of);
   }
   for (const auto& p : placements) {

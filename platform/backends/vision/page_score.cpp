@@ -38,13 +38,14 @@ double flatShare(const cv::Mat& gray) {
   return flat / 64.0;
 }
 
-// What makes a picture hard to find a page in, as numbers (the tilt and
-// the light also squared, as too much light loses pages as too little):
-// their means over a set of placements say how hard the set is.
+// What makes a picture hard to find a page in, as numbers, each also
+// squared: the means of these over a set of placements say how hard the
+// set is and how widely its pictures vary.
 std::vector<double> hardness(const Placement& p, int backgrounds) {
-  std::vector<double> f{p.tilt,          p.tilt * p.tilt,     p.light,  p.light * p.light, double(p.hand > 0),
-                        p.hand,          p.bend,              double(p.glare > 0), p.motion, p.defocus,
-                        p.coverage,      double(std::abs(p.x) > 1)};
+  const double plain[] = {p.tilt,  p.light, p.hand,  p.bend,  p.glare, p.motion, p.defocus,
+                          p.coverage, p.noise, p.shot / std::max(0.2, p.light), p.blur, p.jpeg, p.x, p.y};
+  std::vector<double> f;
+  for (double v : plain) f.insert(f.end(), {v, v * v});
   for (int b = -1; b < backgrounds; ++b) f.push_back(p.background == b);
   return f;
 }
@@ -52,7 +53,7 @@ std::vector<double> hardness(const Placement& p, int backgrounds) {
 }  // namespace
 
 std::vector<Placement> scorePlacements(int count, std::uint64_t seed, int backgrounds) {
-  constexpr std::size_t kChoice = 128;  // placements drawn for each one taken
+  constexpr std::size_t kChoice = 16;  // placements drawn for each one taken
   const std::size_t wanted = std::size_t(std::max(1, count)) * 2, pool = wanted * kChoice;
   cv::RNG rng(seed);
   std::vector<Placement> drawn;

@@ -69,12 +69,11 @@ int smallScaleMatches(const PageDatabase& pages, int page);
 // The placements a page is drawn at, the same for every page: drawn as the
 // accuracy report draws its pictures of the hard camera (`backgrounds`
 // photographs behind), those filling a quarter of the picture or more and
-// tilted up to 45 degrees; of each 128 drawn, the one that keeps the means
-// of what makes a picture hard (tilt, light, hand, bend, glare, motion
-// blur, defocus, size, partly out of the picture, the photograph behind)
-// over those taken closest to those of all drawn. Twice `count` of them,
-// for the pictures a page leaves out because it shows less than a quarter
-// of the picture.
+// tilted up to 45 degrees; of each 16 drawn, the one that keeps the means
+// of what makes a picture hard (tilt, light, hand, bend, glare, blur,
+// noise, size, background...) over those taken closest to those of all
+// drawn. Twice `count` of them, for the pictures a page leaves out because
+// it shows less than a quarter of the picture.
 std::vector<Placement> scorePlacements(int count, std::uint64_t seed, int backgrounds);
 
 // Every page of `pages` that has a picture in `art` (by name; the others
