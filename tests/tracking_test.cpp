@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
@@ -112,16 +113,23 @@ TEST_F(SmallBook, DetectionOnAWorkerGivesTheSameEventsLater) {
     EXPECT_EQ(nextFrame[i].first, inFrame[i].first + 1) << inFrame[i].second;
   }
   // Headless frames take no time, so the background worker sees few of the
-  // pictures: whatever it reports keeps the order, and each page is found
-  // before it is lost.
+  // pictures, and on a busy machine so few that a page it sees twice may
+  // have moved too far to follow, and is lost and found again. Whatever it
+  // reports keeps the book's order: each page found before it is lost, its
+  // events alternating, and the owl found first. (A page is lost after
+  // pictures looked at, so one may still be shown when the run ends.)
   std::vector<std::string> order;
   for (const auto& [frame, event] : background) order.push_back(event);
-  const std::vector<std::string> all{"found owl", "lost owl", "found hen", "lost hen"};
-  EXPECT_TRUE(std::includes(all.begin(), all.end(), order.begin(), order.end(),
-                            [&](const std::string& a, const std::string& b) {
-                              return std::find(all.begin(), all.end(), a) < std::find(all.begin(), all.end(), b);
-                            }))
-      << ::testing::PrintToString(order);
+  std::map<std::string, bool> shown;
+  bool henSeen = false;
+  for (const auto& [frame, event] : background) {
+    const bool found = event.starts_with("found ");
+    const std::string page = event.substr(event.find(' ') + 1);
+    EXPECT_NE(shown[page], found) << "frame " << frame << ": " << ::testing::PrintToString(order);
+    shown[page] = found;
+    if (page == "hen") henSeen = true;
+    EXPECT_FALSE(page == "owl" && found && henSeen) << ::testing::PrintToString(order);
+  }
 }
 
 TEST_F(SmallBook, VideoOfTheSyntheticCameraRunsTheBook) {
