@@ -62,6 +62,12 @@ class SmallBook : public ::testing::Test {
     for (const auto& p : pages()) out.push_back({p, dir.path() / "pages/Book" / (p + ".png"), 0.2});
     return out;
   }
+  // The pages' pictures as the synthetic camera draws them.
+  std::vector<vision::SyntheticPage> art() const {
+    std::vector<vision::SyntheticPage> out;
+    for (const auto& p : images()) out.push_back({p.name, cv::imread(p.file.string()), 0.2});
+    return out;
+  }
   enginetest::ScratchFolder dir;
 };
 
@@ -135,9 +141,7 @@ TEST_F(SmallBook, DetectionOnAWorkerGivesTheSameEventsLater) {
 TEST_F(SmallBook, VideoOfTheSyntheticCameraRunsTheBook) {
   std::uint64_t seed = 1;
   const auto motion = dir.write("tour.motion", kMotion);
-  std::vector<vision::SyntheticPage> art;
-  for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
-  vision::SyntheticCamera camera(art, vision::Intrinsics::fromFieldOfView({640, 480}, 60),
+  vision::SyntheticCamera camera(art(), vision::Intrinsics::fromFieldOfView({640, 480}, 60),
                                  vision::loadMotionFile(motion, pages(), seed));
   const fs::path video = dir.path() / "tour.avi";
   cv::VideoWriter writer(video.string(), cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 30, {640, 480});
@@ -180,9 +184,7 @@ TEST_F(SmallBook, Y4mClipOfTheSyntheticCameraPlaysBackTheSameTour) {
   cv::Mat first;
   ASSERT_TRUE(video.read(first));
   std::uint64_t seed = 1;
-  std::vector<vision::SyntheticPage> art;
-  for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
-  vision::SyntheticCamera camera(art, vision::Intrinsics::fromFieldOfView({640, 480}, 60),
+  vision::SyntheticCamera camera(art(), vision::Intrinsics::fromFieldOfView({640, 480}, 60),
                                  vision::loadMotionFile(motion, pages(), seed));
   vision::CameraFrame frame;
   ASSERT_TRUE(camera.read(frame));
@@ -299,10 +301,8 @@ TEST_F(SmallBook, PagesNeverComeFromOutsideTheContentFolder) {
 // The measured pose against the synthetic camera's truth, and in the engine's axes.
 TEST_F(SmallBook, MeasuredPoseMatchesTheTruth) {
   const auto db = vision::PageDatabase::load(images());
-  std::vector<vision::SyntheticPage> art;
-  for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
   const auto k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
-  vision::SyntheticCamera camera(art, k, {});
+  vision::SyntheticCamera camera(art(), k, {});
   struct Case {
     double coverage, tilt, direction, turn, x, y;
   };
@@ -348,10 +348,8 @@ TEST_F(SmallBook, MeasuredPoseMatchesTheTruth) {
 // exactly the picture that makes `lostAfter` failures in a row.
 TEST_F(SmallBook, APageIsFoundOnceFollowedAndLostAfterItsLastFailures) {
   const auto db = vision::PageDatabase::load(images());
-  std::vector<vision::SyntheticPage> art;
-  for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
   const auto k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
-  vision::SyntheticCamera camera(art, k, {});
+  vision::SyntheticCamera camera(art(), k, {});
   vision::TrackerSettings settings;
   settings.lostAfter = 3;
   settings.searchEvery = 1;  // a search in every picture
@@ -381,10 +379,8 @@ TEST_F(SmallBook, APageIsFoundOnceFollowedAndLostAfterItsLastFailures) {
 // lost on the way.
 TEST_F(SmallBook, AStillPageThatJumpsIsFollowedToWhereItWent) {
   const auto db = vision::PageDatabase::load(images());
-  std::vector<vision::SyntheticPage> art;
-  for (const auto& p : images()) art.push_back({p.name, cv::imread(p.file.string()), 0.2});
   const auto k = vision::Intrinsics::fromFieldOfView({640, 480}, 60);
-  vision::SyntheticCamera camera(art, k, {});
+  vision::SyntheticCamera camera(art(), k, {});
   vision::PageFinder finder(db, k);
   vision::CameraFrame frame;
   vision::Placement p;
